@@ -1,0 +1,114 @@
+// The host-facing processor: parameters, block processing, MIDI routing, meters and state.
+// The sound, harmony and sequencer models it owns do the musical work.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "../engine/Engine.h"
+#include "../harmony/ChordQueue.h"
+#include "../harmony/Harmony.h"
+#include "../sequence/Sequence.h"
+#include "Specs.h"
+
+class CelvaneProcessor : public juce::AudioProcessor
+{
+public:
+    CelvaneProcessor();
+    ~CelvaneProcessor() override;
+
+    /** The whole parameter list in host order: sound, harmony, sequencer, echo clock, orbit depth. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override { return "Celvane"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Session"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The fifty current sound values in table order; plain atomic loads, any thread. */
+    celvane::SoundValues readValues() const;
+
+    /** Handles one short MIDI message from source 0 (host and on-screen keys), 1 (pads) or 2 (sequencer).
+        Audio thread only. */
+    void event (const juce::MidiMessage& message, int source);
+
+    /** Samples rendered since the last prepareToPlay or reset. Audio thread (or tests). */
+    std::uint64_t renderedSamples() const noexcept { return sampleClock; }
+
+    /** Key-index offsets of the pad and sequencer note sources. */
+    static constexpr int padKeyOffset = 128;
+    static constexpr int sequenceKeyOffset = 136;
+    static constexpr int numKeyIndices = 264;
+
+    enum Source : int { hostSource = 0, padSource = 1, sequenceSource = 2 };
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+
+    std::atomic<std::uint64_t> soundingKeys[2] {};
+    std::atomic<int> editorWidth { 1120 };
+    std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f };
+    std::atomic<int> activeVoices { 0 };
+    std::atomic<int> soundRevision { 0 };
+    std::atomic<double> tempoBpm { 96.0 };
+
+    std::atomic<float> trimDb { 0.0f };
+    std::atomic<int> factoryIndex { 0 };
+
+    celvane::Harmony harmony;
+    juce::MidiKeyboardState padState;
+    celvane::Sequence sequence;
+
+private:
+    struct KeyCounter
+    {
+        std::uint64_t onCount = 0;
+        std::uint64_t offCount = 0;
+    };
+
+    void renderUntil (juce::AudioBuffer<float>& buffer, int& done, int target);
+    void startNote (int channel, int note, float velocity, int keyIndex, unsigned long long noteId, int source);
+    void clearKeys() noexcept;
+    const juce::AudioPlayHead::PositionInfo* fetchPosition (juce::AudioPlayHead::PositionInfo& storage);
+    float synchronisedEchoMs (const juce::AudioPlayHead::PositionInfo* position);
+
+    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
+
+    std::array<std::array<KeyCounter, numKeyIndices>, 16> keyTable {};
+    std::uint64_t sampleClock = 0;
+    double sampleRate = 48000.0;
+
+    std::array<std::atomic<float>*, celvane::numSoundValues> soundValuePointers {};
+    std::atomic<float>* echoSyncValue = nullptr;
+    std::atomic<float>* sequenceClockValue = nullptr;
+    std::atomic<float>* sequenceTempoValue = nullptr;
+
+    juce::CriticalSection stateLock;
+    juce::String soundName;
+
+    celvane::Engine engine;
+    celvane::ChordQueue pendingChords;
+    juce::MidiBuffer padBuffer, sequenceBuffer;
+    std::array<std::array<float, 256>, 2> monoScratch {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CelvaneProcessor)
+};
