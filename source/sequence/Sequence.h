@@ -16,5 +16,7 @@ public:
     void reset();
     void generate (juce::MidiBuffer& out, int numSamples, double sampleRate, const juce::AudioPlayHead::PositionInfo* position);
     void captureInput (int key, int velocity);
+
+    std::atomic<int> captureStep { -1 };
 };
 } // namespace celvane

@@ -1,0 +1,114 @@
+// The audio thread must never touch the heap: every feature is driven through processBlock after
+// prepareToPlay while the allocation hook counts.
+#include <gtest/gtest.h>
+
+#include "AllocationHook.h"
+#include "support/ProcessorHarness.h"
+
+using namespace testing_support;
+
+namespace
+{
+/** A block of MIDI that exercises notes, controllers, sustain, bend, pressure and voice stealing. */
+juce::MidiBuffer busyBlock (juce::Random& random, int numSamples)
+{
+    juce::MidiBuffer midi;
+    for (int e = 0; e < 12; ++e)
+    {
+        const int position = random.nextInt (numSamples);
+        const int channel = 1 + random.nextInt (2);
+        const int key = 36 + random.nextInt (48);
+        switch (random.nextInt (8))
+        {
+            case 0: case 1: case 2: midi.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) (1 + random.nextInt (127))), position); break;
+            case 3: midi.addEvent (juce::MidiMessage::noteOff (channel, key), position); break;
+            case 4: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, random.nextBool() ? 127 : 0), position); break;
+            case 5: midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position); break;
+            case 6: midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), position); break;
+            default: midi.addEvent (juce::MidiMessage::controllerEvent (channel, random.nextBool() ? 1 : 11, random.nextInt (128)), position); break;
+        }
+    }
+    return midi;
+}
+
+struct Scenario
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+void playScenario (const Scenario& scenario, int blockSize)
+{
+    CelvaneProcessor processor;
+    for (const auto& [id, value] : scenario.settings)
+        setParameter (processor, id, value);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    juce::Random random (42);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<juce::MidiBuffer> blocks;
+    for (int b = 0; b < 400; ++b)
+    {
+        auto midi = busyBlock (random, blockSize);
+        if (b % 50 == 49)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        if (b % 97 == 96)
+            midi.addEvent (juce::MidiMessage::allSoundOff (2), blockSize / 2);
+        midi.ensureSize (4096); // the copy handed to processBlock must not grow either
+        blocks.push_back (std::move (midi));
+    }
+
+    // Warm-up block outside the count: first-use statics are allowed to build once.
+    juce::MidiBuffer warm;
+    processor.processBlock (buffer, warm);
+
+    long allocations = 0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        // Pads are pressed on the "message thread", outside the counted audio callback.
+        if (b % 40 == 10)
+            processor.padState.noteOn (1, (int) (b / 40) % 8, 0.8f);
+        if (b % 40 == 30)
+            processor.padState.noteOff (1, (int) (b / 40) % 8, 0.0f);
+
+        allocation::Scope scope;
+        processor.processBlock (buffer, blocks[b]);
+        allocations += scope.allocations();
+    }
+    EXPECT_EQ (allocations, 0) << scenario.name << ", block size " << blockSize;
+}
+} // namespace
+
+TEST (AudioThread, AllocatesNothingAcrossEveryFeature)
+{
+    const Scenario scenarios[] = {
+        { "notes, controllers, sustain and stealing", {} },
+        { "all effects", { { "satMix", 60 }, { "chorusMix", 50 }, { "flangerMix", 40 }, { "roomMix", 50 }, { "echo", 60 }, { "space", 60 } } },
+        { "scale chords strummed", { { "playMode", 3 }, { "chordTones", 5 }, { "chordGap2", 0.01f }, { "chordGap3", 0.02f }, { "chordGap8", 0.005f } } },
+        { "fixed chords, no gaps", { { "playMode", 2 }, { "chordShape", 10 } } },
+        { "internal sequencer", { { "seqClock", 1 }, { "seqDivision", 4 }, { "seqTempo", 180 } } },
+        { "echo clock", { { "echoSync", 8 }, { "seqTempo", 133 } } },
+    };
+    for (const auto& scenario : scenarios)
+        for (int blockSize : { 32, 256, 1024 })
+            playScenario (scenario, blockSize);
+}
+
+TEST (AudioThread, CaptureAllocatesNothing)
+{
+    CelvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer warm;
+    processor.processBlock (buffer, warm);
+
+    processor.sequence.captureStep.store (3);
+    std::vector<juce::MidiBuffer> blocks (50);
+    for (int b = 0; b < 50; ++b)
+        blocks[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + b % 30, (juce::uint8) 90), b % 256);
+
+    allocation::Scope scope;
+    for (auto& midi : blocks)
+        processor.processBlock (buffer, midi);
+    EXPECT_EQ (scope.allocations(), 0);
+}

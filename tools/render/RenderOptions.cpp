@@ -1,0 +1,119 @@
+#include "RenderOptions.h"
+
+namespace render
+{
+namespace
+{
+bool parseNumber (const juce::String& text, double& result)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return false;
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.toRawUTF8(), &end);
+    if (end == nullptr || *end != '\0' || ! std::isfinite (value))
+        return false;
+    result = value;
+    return true;
+}
+} // namespace
+
+juce::String usage()
+{
+    return "usage: celvane-render [MIDI_FILE] [-o OUT.wav] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
+           "                      [--set ID=VALUE ...]\n"
+           "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a WAV file.\n"
+           "  --set ID=VALUE  sets the parameter ID, in its own units (choices by index).\n";
+}
+
+bool parse (const juce::StringArray& arguments, Options& options, juce::String& error)
+{
+    bool midiGiven = false;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        auto next = [&] (juce::String& value) {
+            if (i + 1 >= arguments.size())
+            {
+                error = "missing value after " + argument;
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+
+        juce::String value;
+        double number = 0.0;
+        if (argument == "-h" || argument == "--help")
+            options.help = true;
+        else if (argument == "-o" || argument == "--output")
+        {
+            if (! next (value))
+                return false;
+            options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--rate")
+        {
+            if (! next (value))
+                return false;
+            if (! parseNumber (value, number) || number < 8000.0 || number > 384000.0)
+            {
+                error = "sample rate must be a number from 8000 to 384000: " + value;
+                return false;
+            }
+            options.sampleRate = number;
+        }
+        else if (argument == "--block")
+        {
+            if (! next (value))
+                return false;
+            if (! parseNumber (value, number) || number < 1.0 || number > 65536.0 || number != std::floor (number))
+            {
+                error = "block size must be a whole number from 1 to 65536: " + value;
+                return false;
+            }
+            options.blockSize = (int) number;
+        }
+        else if (argument == "--tail")
+        {
+            if (! next (value))
+                return false;
+            if (! parseNumber (value, number) || number < 0.0 || number > 600.0)
+            {
+                error = "tail must be a number of seconds from 0 to 600: " + value;
+                return false;
+            }
+            options.tailSeconds = number;
+        }
+        else if (argument == "--set")
+        {
+            if (! next (value))
+                return false;
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto text = value.fromFirstOccurrenceOf ("=", false, false);
+            if (id.isEmpty() || ! value.contains ("=") || ! parseNumber (text, number))
+            {
+                error = "--set needs ID=VALUE with a number: " + value;
+                return false;
+            }
+            options.settings.add ({ id, (float) number });
+        }
+        else if (argument.startsWith ("-"))
+        {
+            error = "unknown option " + argument;
+            return false;
+        }
+        else if (! midiGiven)
+        {
+            options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+            midiGiven = true;
+        }
+        else
+        {
+            error = "more than one MIDI file given: " + argument;
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace render
