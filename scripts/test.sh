@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Builds the instrument with its tests and runs them all through ctest.
+# Builds the instrument with its tests and runs them all through ctest: the release build with the
+# plug-in, host and real-time checks, then a clang tree with AddressSanitizer, UndefinedBehaviorSanitizer
+# and the libFuzzer targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+fuzzSeconds=${CELVANE_FUZZ_SECONDS:-45}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 (cd build && xvfb-run -a ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCELVANE_SANITIZE=ON -DCELVANE_FUZZ=ON -DCELVANE_BENCHMARKS=OFF \
+    -DCELVANE_FUZZ_SECONDS="$fuzzSeconds" >/dev/null
+cmake --build build-sanitize --target checks -j"$jobs"
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    xvfb-run -a ctest --output-on-failure -j"$jobs")
