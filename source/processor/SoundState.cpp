@@ -3,6 +3,7 @@
 #include "CelvaneProcessor.h"
 
 #include "../content/Bank.h"
+#include "XmlFiles.h"
 
 namespace
 {
@@ -172,7 +173,7 @@ void CelvaneProcessor::evolve()
 
 void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
 {
-    auto xml = getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto xml = celvane::xml::fromBinary (block.getData(), (int) block.getSize());
     if (xml == nullptr)
         return;
     const auto state = juce::ValueTree::fromXml (*xml);
@@ -303,9 +304,7 @@ void CelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (auto xml = celvane::xml::fromBinary (data, sizeInBytes))
         restore (juce::ValueTree::fromXml (*xml), true, {});
 }
 
@@ -326,8 +325,7 @@ bool CelvaneProcessor::writePatch (const juce::File& file)
     if (xml == nullptr)
         return false;
 
-    juce::TemporaryFile temporary (file);
-    if (! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
+    if (! celvane::xml::writeFile (*xml, file))
         return false;
 
     title (file.getFileNameWithoutExtension(), -1, trimDb.load());
@@ -336,9 +334,7 @@ bool CelvaneProcessor::writePatch (const juce::File& file)
 
 bool CelvaneProcessor::readPatch (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > largestPatchBytes)
-        return false;
-    auto xml = juce::XmlDocument::parse (file);
+    auto xml = celvane::xml::parseFile (file, largestPatchBytes);
     if (xml == nullptr)
         return false;
     return restore (juce::ValueTree::fromXml (*xml), false, file.getFileNameWithoutExtension());
