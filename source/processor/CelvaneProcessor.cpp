@@ -49,6 +49,7 @@ CelvaneProcessor::CelvaneProcessor()
     padBuffer.ensureSize (padBufferBytes);
     sequenceBuffer.ensureSize (sequenceBufferBytes);
     engine.prepare (sampleRate, readValues(), trimDb.load());
+    factory (0);
 }
 
 CelvaneProcessor::~CelvaneProcessor() = default;
@@ -355,20 +356,6 @@ void CelvaneProcessor::startNote (int channel, int note, float velocity, int key
 juce::AudioProcessorEditor* CelvaneProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void CelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -51,6 +51,31 @@ public:
         Audio thread only. */
     void event (const juce::MidiMessage& message, int source);
 
+    // Sound operations and stored state. Message thread.
+
+    /** Sets the sound's name, factory index and trim in one step and raises soundRevision. */
+    void title (const juce::String& name, int factory, float trim);
+    /** A copy of the current sound's name. */
+    juce::String soundName() const;
+    /** Loads factory sound index (the output level stays); an invalid index does nothing. */
+    void factory (int index);
+    /** Loads a different factory sound at random. */
+    void inspire();
+    /** Moves a few timbre and motion values by a related random amount. */
+    void evolve();
+    /** Applies the sound part of a block written by getStateInformation; bad blocks are ignored. */
+    void restoreSound (const juce::MemoryBlock& state);
+    /** The tree that the host session stores. */
+    juce::ValueTree snapshot();
+    /** Applies a stored tree after checking all of it; full for a host session, else a sound file. */
+    bool restore (juce::ValueTree state, bool full, const juce::String& name);
+    /** The user sound folder. */
+    static juce::File library();
+    /** Saves the sound (with chords and pattern) as a ".clv" file. */
+    bool writePatch (const juce::File& file);
+    /** Opens a ".clv" file; the output level stays and the sound counts as a user sound. */
+    bool readPatch (const juce::File& file);
+
     /** Samples rendered since the last prepareToPlay or reset. Audio thread (or tests). */
     std::uint64_t renderedSamples() const noexcept { return sampleClock; }
 
@@ -102,8 +127,10 @@ private:
     std::atomic<float>* sequenceClockValue = nullptr;
     std::atomic<float>* sequenceTempoValue = nullptr;
 
+    void setAsGesture (juce::RangedAudioParameter& parameter, float value);
+
     juce::CriticalSection stateLock;
-    juce::String soundName;
+    juce::String currentSoundName; // guarded by stateLock
 
     celvane::Engine engine;
     celvane::ChordQueue pendingChords;

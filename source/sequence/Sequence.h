@@ -17,6 +17,15 @@ public:
     void generate (juce::MidiBuffer& out, int numSamples, double sampleRate, const juce::AudioPlayHead::PositionInfo* position);
     void captureInput (int key, int velocity);
 
+    static juce::String id (int step, int field);
+    void set (const juce::String& id, float value);
+    bool validState (const juce::ValueTree& state) const;
+    void clearCaptured();
+    void snapshotCaptured (juce::ValueTree& state) const;
+
     std::atomic<int> captureStep { -1 };
+
+private:
+    juce::AudioProcessorValueTreeState& state;
 };
 } // namespace celvane

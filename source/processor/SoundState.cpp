@@ -1,0 +1,341 @@
+// The processor's sound operations and stored state: factory sounds, Inspire, Evolve, comparison
+// slots, host sessions and ".clv" files. Everything is checked before anything changes.
+#include "CelvaneProcessor.h"
+
+#include "../content/Bank.h"
+#include "XmlFiles.h"
+
+namespace
+{
+constexpr int stateFormatVersion = 4;
+constexpr double rangeTolerance = 0.0001;
+constexpr double largestTrimDb = 30.0;
+constexpr int defaultEditorWidth = 980;
+constexpr int smallestEditorWidth = 840;
+constexpr int largestEditorWidth = 1764;
+constexpr int longestSoundName = 120;
+constexpr juce::int64 largestPatchBytes = 1048576;
+const char* const evolvedSuffix = " / Evolved";
+const char* const userSoundName = "User sound";
+
+/** A stored number, strictly: the whole text must parse and be finite. */
+bool readNumber (const juce::var& value, double& result)
+{
+    if (value.isVoid())
+        return false;
+    if (value.isDouble() || value.isInt() || value.isInt64())
+    {
+        result = (double) value;
+        return std::isfinite (result);
+    }
+    const auto text = value.toString().trim();
+    if (text.isEmpty())
+        return false;
+    char* end = nullptr;
+    result = std::strtod (text.toRawUTF8(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite (result);
+}
+
+/** A root property that may be missing (then fallback) but must be a finite number when present. */
+bool readOptional (const juce::ValueTree& tree, const juce::Identifier& property, double fallback, double& result)
+{
+    if (! tree.hasProperty (property))
+    {
+        result = fallback;
+        return true;
+    }
+    return readNumber (tree.getProperty (property), result);
+}
+
+juce::ValueTree childWithId (const juce::ValueTree& state, const juce::String& id)
+{
+    return state.getChildWithProperty ("id", id);
+}
+
+bool soundValuesValid (const juce::ValueTree& state)
+{
+    for (const auto& spec : celvane::specs)
+    {
+        double value = 0.0;
+        const auto child = childWithId (state, spec.id);
+        if (! child.isValid() || ! readNumber (child.getProperty ("value"), value))
+            return false;
+        if (value < spec.minimum - rangeTolerance || value > spec.maximum + rangeTolerance)
+            return false;
+    }
+    return true;
+}
+
+int validFactoryIndex (const juce::var& stored)
+{
+    double index = -1.0;
+    if (! readNumber (stored, index))
+        return -1;
+    const auto size = (double) celvane::bank().size();
+    return index >= 0.0 && index < size && index == std::floor (index) ? (int) index : -1;
+}
+
+void appendParameterChild (juce::ValueTree& state, const juce::String& id, float value)
+{
+    juce::ValueTree child ("PARAM");
+    child.setProperty ("id", id, nullptr);
+    child.setProperty ("value", value, nullptr);
+    state.appendChild (child, nullptr);
+}
+
+float fold (float x)
+{
+    const auto magnitude = std::abs (x);
+    return magnitude <= 1.0f ? magnitude : 2.0f - magnitude;
+}
+} // namespace
+
+void CelvaneProcessor::title (const juce::String& name, int factoryNumber, float trim)
+{
+    const juce::ScopedLock lock (stateLock);
+    currentSoundName = name;
+    factoryIndex.store (factoryNumber);
+    trimDb.store (trim);
+    soundRevision.fetch_add (1);
+}
+
+juce::String CelvaneProcessor::soundName() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return currentSoundName;
+}
+
+void CelvaneProcessor::setAsGesture (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    parameter.endChangeGesture();
+}
+
+void CelvaneProcessor::factory (int index)
+{
+    const auto& sounds = celvane::bank();
+    if (index < 0 || index >= (int) sounds.size())
+        return;
+
+    const auto& sound = sounds[(size_t) index];
+    for (size_t i = 0; i < celvane::specs.size(); ++i)
+        if (i != celvane::sound::master)
+            setAsGesture (*parameters.getParameter (celvane::specs[i].id), sound.values[i]);
+
+    if ((int) echoSyncValue->load() != 0)
+        sequence.set (celvane::echoClock::id, 0.0f); // a factory sound always uses its own echo time
+
+    title (sound.name, index, sound.trimDb);
+}
+
+void CelvaneProcessor::inspire()
+{
+    const int n = (int) celvane::bank().size();
+    auto& random = juce::Random::getSystemRandom();
+    const int current = factoryIndex.load();
+    if (current < 0)
+        factory (random.nextInt (n));
+    else if (n > 1)
+        factory ((current + random.nextInt (n - 1) + 1) % n);
+}
+
+void CelvaneProcessor::evolve()
+{
+    auto& random = juce::Random::getSystemRandom();
+    auto amount = [&random] (float scale, float offset) {
+        const bool positive = random.nextBool();
+        const auto size = scale * random.nextFloat() + offset;
+        return positive ? size : -size;
+    };
+    const auto a1 = amount (0.1f, 0.09f);
+    const auto a2 = amount (0.12f, 0.1f);
+    const auto a3 = amount (0.08f, 0.06f);
+
+    const std::pair<const char*, float> changes[] = {
+        { "spectrum", a1 }, { "cutoff", 0.65f * a1 },
+        { "drift", a2 }, { "wander", 0.75f * a2 }, { "period", -0.45f * a2 },
+        { "space", a3 }, { "bloom", 0.75f * a3 },
+    };
+    for (const auto& [id, change] : changes)
+    {
+        auto* parameter = parameters.getParameter (id);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (fold (parameter->getValue() + change));
+        parameter->endChangeGesture();
+    }
+
+    auto name = soundName();
+    if (! name.endsWith (evolvedSuffix))
+        name += evolvedSuffix;
+    title (name, -1, trimDb.load());
+}
+
+void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
+{
+    auto xml = celvane::xml::fromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr)
+        return;
+    const auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.hasType (parameters.state.getType()))
+        return;
+
+    double trim = 0.0;
+    if (! readOptional (state, "trimDb", 0.0, trim) || std::abs (trim) > largestTrimDb)
+        return;
+    if (! soundValuesValid (state))
+        return;
+
+    const auto current = readValues();
+    for (size_t i = 0; i < celvane::specs.size(); ++i)
+    {
+        if (i == celvane::sound::master)
+            continue;
+        double stored = 0.0;
+        readNumber (childWithId (state, celvane::specs[i].id).getProperty ("value"), stored);
+        if ((float) stored != current[i] || std::isnan (current[i]))
+            setAsGesture (*parameters.getParameter (celvane::specs[i].id), (float) stored);
+    }
+
+    double sync = 0.0;
+    if (! readNumber (childWithId (state, celvane::echoClock::id).getProperty ("value"), sync))
+        sync = 0.0;
+    const int division = (int) sync;
+    if (division >= 0 && division < celvane::echoClock::numTimes && division != (int) echoSyncValue->load())
+        sequence.set (celvane::echoClock::id, (float) division);
+
+    const auto name = state.getProperty ("sound", userSoundName).toString();
+    title (name, validFactoryIndex (state.getProperty ("factory", -1)), (float) trim);
+}
+
+juce::ValueTree CelvaneProcessor::snapshot()
+{
+    const juce::ScopedLock lock (stateLock);
+    auto state = parameters.copyState();
+    sequence.snapshotCaptured (state);
+    state.setProperty ("version", stateFormatVersion, nullptr);
+    state.setProperty ("editorWidth", editorWidth.load(), nullptr);
+    state.setProperty ("sound", currentSoundName, nullptr);
+    state.setProperty ("factory", factoryIndex.load(), nullptr);
+    state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
+    return state;
+}
+
+bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::String& name)
+{
+    // Upgrades and checks work on a copy, so a rejected tree leaves even the caller's tree alone.
+    auto state = given.createCopy();
+    double version = 0.0;
+    if (! state.hasType (parameters.state.getType()) || ! readOptional (state, "version", 0.0, version))
+        return false;
+    if (version != 2.0 && version != 3.0 && version != 4.0)
+        return false;
+
+    if (version == 2.0)
+    {
+        for (int step = 0; step < 32; ++step)
+            if (! childWithId (state, celvane::Sequence::id (step, 4)).isValid())
+                appendParameterChild (state, celvane::Sequence::id (step, 4), 0.0f);
+        if (! childWithId (state, celvane::echoClock::id).isValid())
+            appendParameterChild (state, celvane::echoClock::id, 0.0f);
+    }
+    if (version <= 3.0 && ! childWithId (state, "orbitDepth").isValid())
+        appendParameterChild (state, "orbitDepth", 0.0f);
+
+    if (! sequence.validState (state))
+        return false;
+
+    double trim = 0.0;
+    if (! readOptional (state, "trimDb", 0.0, trim) || std::abs (trim) > largestTrimDb)
+        return false;
+
+    if (! soundValuesValid (state))
+        return false;
+    if (! full)
+        childWithId (state, "master").setProperty ("value", soundValuePointers[celvane::sound::master]->load(), nullptr);
+
+    for (int tone = 2; tone <= 8; ++tone)
+    {
+        double gap = -1.0;
+        const auto child = childWithId (state, "chordGap" + juce::String (tone));
+        if (! readNumber (child.getProperty ("value", -1), gap) || gap < 0.0 || gap > 30.0)
+            return false;
+    }
+
+    int factoryNumber = -1;
+    auto soundTitle = name;
+    if (full)
+    {
+        factoryNumber = validFactoryIndex (state.getProperty ("factory", -1));
+        soundTitle = state.getProperty ("sound", userSoundName).toString();
+    }
+
+    for (auto* parameter : getParameters())
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+        if (choice == nullptr)
+            continue;
+        double value = -1.0;
+        const auto child = childWithId (state, choice->getParameterID());
+        if (! readNumber (child.getProperty ("value", -1), value) || value != std::floor (value)
+            || value < 0.0 || value >= (double) choice->choices.size())
+            return false;
+    }
+
+    if (full)
+    {
+        double width = defaultEditorWidth;
+        if (! readOptional (state, "editorWidth", defaultEditorWidth, width))
+            width = defaultEditorWidth;
+        editorWidth.store (juce::jlimit (smallestEditorWidth, largestEditorWidth, (int) width));
+    }
+
+    sequence.clearCaptured();
+    parameters.replaceState (state);
+    title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
+    return true;
+}
+
+void CelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = snapshot().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = celvane::xml::fromBinary (data, sizeInBytes))
+        restore (juce::ValueTree::fromXml (*xml), true, {});
+}
+
+juce::File CelvaneProcessor::library()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Yelvo Audio/Celvane/Sounds");
+}
+
+bool CelvaneProcessor::writePatch (const juce::File& file)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    auto state = snapshot();
+    state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
+    state.setProperty ("factory", -1, nullptr);
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return false;
+
+    if (! celvane::xml::writeFile (*xml, file))
+        return false;
+
+    title (file.getFileNameWithoutExtension(), -1, trimDb.load());
+    return true;
+}
+
+bool CelvaneProcessor::readPatch (const juce::File& file)
+{
+    auto xml = celvane::xml::parseFile (file, largestPatchBytes);
+    if (xml == nullptr)
+        return false;
+    return restore (juce::ValueTree::fromXml (*xml), false, file.getFileNameWithoutExtension());
+}

@@ -1,0 +1,344 @@
+// Sound operations and stored state: factory loading, Inspire, Evolve, comparison restore, host
+// sessions with their upgrades, ".clv" files; every rejected input must leave the instrument unchanged.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "content/Bank.h"
+#include "support/ProcessorHarness.h"
+
+using namespace testing_support;
+
+namespace
+{
+float raw (const CelvaneProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+juce::MemoryBlock stateOf (CelvaneProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::ValueTree treeOf (CelvaneProcessor& processor) { return processor.snapshot(); }
+
+juce::ValueTree child (juce::ValueTree& state, const juce::String& id) { return state.getChildWithProperty ("id", id); }
+
+/** A temporary folder removed with the fixture. */
+struct Folder
+{
+    juce::TemporaryFile root { "celvane-test" };
+    Folder() { root.getFile().createDirectory(); }
+    ~Folder() { root.getFile().deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return root.getFile().getChildFile (name); }
+};
+} // namespace
+
+TEST (SoundOperations, FactoryLoadsEveryValueButTheOutputLevelAndFreesTheEchoClock)
+{
+    CelvaneProcessor processor;
+    setParameter (processor, "master", -20.0f);
+    setParameter (processor, "echoSync", 8.0f);
+    const int last = (int) celvane::bank().size() - 1;
+    const int revision = processor.soundRevision.load();
+    processor.factory (last);
+
+    const auto& sound = celvane::bank()[(size_t) last];
+    const auto values = processor.readValues();
+    for (size_t i = 0; i < celvane::specs.size(); ++i)
+    {
+        if (i == celvane::sound::master)
+            continue;
+        const auto& spec = celvane::specs[i];
+        EXPECT_NEAR (values[i], sound.values[i], spec.interval * 0.5001f) << spec.id;
+    }
+    EXPECT_FLOAT_EQ (raw (processor, "master"), -20.0f);
+    EXPECT_EQ (raw (processor, "echoSync"), 0.0f);
+    EXPECT_EQ (processor.factoryIndex.load(), last);
+    EXPECT_EQ (processor.soundName(), sound.name);
+    EXPECT_FLOAT_EQ (processor.trimDb.load(), sound.trimDb);
+    EXPECT_EQ (processor.soundRevision.load(), revision + 1);
+}
+
+TEST (SoundOperations, InvalidFactoryIndicesDoNothing)
+{
+    CelvaneProcessor processor;
+    setParameter (processor, "cutoff", 777.0f);
+    const int revision = processor.soundRevision.load();
+    for (int index : { -1, (int) celvane::bank().size(), 100000 })
+        processor.factory (index);
+    EXPECT_FLOAT_EQ (raw (processor, "cutoff"), 777.0f);
+    EXPECT_EQ (processor.soundRevision.load(), revision);
+}
+
+TEST (SoundOperations, InspireAlwaysChangesTheFactorySound)
+{
+    CelvaneProcessor processor;
+    if (celvane::bank().size() < 2)
+        GTEST_SKIP() << "needs the full factory bank";
+    for (int i = 0; i < 200; ++i)
+    {
+        const int before = processor.factoryIndex.load();
+        processor.inspire();
+        EXPECT_NE (processor.factoryIndex.load(), before);
+        EXPECT_GE (processor.factoryIndex.load(), 0);
+    }
+    processor.evolve(); // a user sound may inspire into any factory sound
+    processor.inspire();
+    EXPECT_GE (processor.factoryIndex.load(), 0);
+}
+
+TEST (SoundOperations, EvolveMovesOnlyItsSevenValuesAndMarksTheNameOnce)
+{
+    CelvaneProcessor processor;
+    const auto before = processor.readValues();
+    processor.evolve();
+    processor.evolve();
+    EXPECT_TRUE (processor.soundName().endsWith (" / Evolved"));
+    EXPECT_FALSE (processor.soundName().dropLastCharacters (10).endsWith (" / Evolved"));
+    EXPECT_EQ (processor.factoryIndex.load(), -1);
+
+    const auto after = processor.readValues();
+    const std::set<std::string> moving { "spectrum", "cutoff", "drift", "wander", "period", "space", "bloom" };
+    bool anyMoved = false;
+    for (size_t i = 0; i < celvane::specs.size(); ++i)
+    {
+        if (moving.count (celvane::specs[i].id) == 0)
+            EXPECT_EQ (after[i], before[i]) << celvane::specs[i].id;
+        else
+            anyMoved = anyMoved || after[i] != before[i];
+        EXPECT_GE (after[i], celvane::specs[i].minimum);
+        EXPECT_LE (after[i], celvane::specs[i].maximum);
+    }
+    EXPECT_TRUE (anyMoved);
+}
+
+TEST (SoundOperations, RestoreSoundAppliesTheSoundButNotTheLevelHarmonyOrPattern)
+{
+    CelvaneProcessor processor;
+    setParameter (processor, "cutoff", 4321.0f);
+    setParameter (processor, "echoSync", 5.0f);
+    setParameter (processor, "master", -3.0f);
+    setParameter (processor, "seqTempo", 150.0f);
+    processor.title ("Slot A", -1, 2.5f);
+    const auto slot = stateOf (processor);
+
+    processor.factory (0);
+    setParameter (processor, "master", -30.0f);
+    setParameter (processor, "seqTempo", 90.0f);
+    processor.restoreSound (slot);
+
+    EXPECT_FLOAT_EQ (raw (processor, "cutoff"), 4321.0f);
+    EXPECT_EQ (raw (processor, "echoSync"), 5.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "master"), -30.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "seqTempo"), 90.0f);
+    EXPECT_EQ (processor.soundName(), "Slot A");
+    EXPECT_FLOAT_EQ (processor.trimDb.load(), 2.5f);
+
+    const char junk[] = "junk";
+    juce::MemoryBlock bad (junk, sizeof (junk));
+    processor.restoreSound (bad);
+    EXPECT_EQ (processor.soundName(), "Slot A");
+}
+
+TEST (HostState, RoundTripRestoresEverythingAndGivesIdenticalBytes)
+{
+    CelvaneProcessor source;
+    juce::Random random (11);
+    for (auto* parameter : source.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+    source.title ("Session sound", -1, -1.25f);
+    source.editorWidth.store (1300);
+    const auto saved = stateOf (source);
+
+    CelvaneProcessor target; // never prepared, as when a host restores before playback
+    target.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto& a = source.getParameters();
+    const auto& b = target.getParameters();
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_FLOAT_EQ (b[i]->getValue(), a[i]->getValue()) << a[i]->getName (64);
+    EXPECT_EQ (target.soundName(), "Session sound");
+    EXPECT_EQ (target.factoryIndex.load(), -1);
+    EXPECT_FLOAT_EQ (target.trimDb.load(), -1.25f);
+    EXPECT_EQ (target.editorWidth.load(), 1300);
+    EXPECT_EQ (stateOf (target), saved);
+}
+
+TEST (HostState, RejectedStatesChangeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> damage;
+    };
+    const Case cases[] = {
+        { "foreign type", [] (juce::ValueTree& s) { s = s.createCopy(); auto other = juce::ValueTree ("Other"); other.copyPropertiesAndChildrenFrom (s, nullptr); s = other; } },
+        { "version 1", [] (juce::ValueTree& s) { s.setProperty ("version", 1, nullptr); } },
+        { "version 5", [] (juce::ValueTree& s) { s.setProperty ("version", 5, nullptr); } },
+        { "no version", [] (juce::ValueTree& s) { s.removeProperty ("version", nullptr); } },
+        { "trim too large", [] (juce::ValueTree& s) { s.setProperty ("trimDb", 30.5, nullptr); } },
+        { "trim not a number", [] (juce::ValueTree& s) { s.setProperty ("trimDb", "loud", nullptr); } },
+        { "cutoff a thousandth above", [] (juce::ValueTree& s) { child (s, "cutoff").setProperty ("value", 16000.001, nullptr); } },
+        { "missing sound value", [] (juce::ValueTree& s) { s.removeChild (child (s, "decay"), nullptr); } },
+        { "value not a number", [] (juce::ValueTree& s) { child (s, "rise").setProperty ("value", "fast", nullptr); } },
+        { "infinite value", [] (juce::ValueTree& s) { child (s, "fall").setProperty ("value", "inf", nullptr); } },
+        { "gap beyond 30 s", [] (juce::ValueTree& s) { child (s, "chordGap5").setProperty ("value", 31.0, nullptr); } },
+        { "missing gap", [] (juce::ValueTree& s) { s.removeChild (child (s, "chordGap2"), nullptr); } },
+        { "choice out of range", [] (juce::ValueTree& s) { child (s, "scale").setProperty ("value", 52, nullptr); } },
+        { "choice not whole", [] (juce::ValueTree& s) { child (s, "playMode").setProperty ("value", 1.5, nullptr); } },
+        { "echo clock missing", [] (juce::ValueTree& s) { s.removeChild (child (s, "echoSync"), nullptr); } },
+        { "sequencer step invalid", [] (juce::ValueTree& s) { child (s, "step3gate").setProperty ("value", 100, nullptr); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        CelvaneProcessor processor;
+        setParameter (processor, "cutoff", 1234.0f);
+        processor.title ("Untouched", 7 % (int) celvane::bank().size(), 1.0f);
+        const auto before = stateOf (processor);
+
+        auto state = treeOf (processor);
+        setParameter (processor, "cutoff", 1234.0f);
+        child (state, "cutoff").setProperty ("value", 9000.0, nullptr);
+        c.damage (state);
+        EXPECT_FALSE (processor.restore (state, true, {})) << c.what;
+
+        if (auto xml = state.createXml())
+        {
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+        EXPECT_EQ (stateOf (processor), before) << c.what;
+    }
+}
+
+TEST (HostState, ToleranceAndUpgradesOfOlderVersions)
+{
+    CelvaneProcessor processor;
+    auto state = treeOf (processor);
+    child (state, "cutoff").setProperty ("value", 16000.00005, nullptr);
+    EXPECT_TRUE (processor.restore (state, true, {})) << "within the 0.0001 tolerance";
+
+    // Version 3 had no orbit depth; version 2 had neither step octaves nor the echo clock.
+    for (int version : { 3, 2 })
+    {
+        setParameter (processor, "orbitDepth", 55.0f);
+        setParameter (processor, "step4octave", 2.0f);
+        setParameter (processor, "echoSync", 4.0f);
+        auto old = treeOf (processor);
+        old.setProperty ("version", version, nullptr);
+        old.removeChild (child (old, "orbitDepth"), nullptr);
+        if (version == 2)
+        {
+            for (int step = 0; step < 32; ++step)
+                old.removeChild (child (old, celvane::Sequence::id (step, 4)), nullptr);
+            old.removeChild (child (old, "echoSync"), nullptr);
+        }
+        ASSERT_TRUE (processor.restore (old, true, {})) << version;
+        EXPECT_EQ (raw (processor, "orbitDepth"), 0.0f) << version;
+        EXPECT_EQ (raw (processor, "step4octave"), version == 2 ? 0.0f : 2.0f);
+        EXPECT_EQ (raw (processor, "echoSync"), version == 2 ? 0.0f : 4.0f);
+    }
+}
+
+TEST (HostState, EditorWidthAndNameBookkeeping)
+{
+    struct Case { juce::var width; int expected; };
+    const Case cases[] = { { 500, 840 }, { 2000, 1764 }, { 1000, 1000 }, { juce::var(), 980 } };
+    for (const auto& c : cases)
+    {
+        CelvaneProcessor processor;
+        auto state = treeOf (processor);
+        if (c.width.isVoid())
+            state.removeProperty ("editorWidth", nullptr);
+        else
+            state.setProperty ("editorWidth", c.width, nullptr);
+        ASSERT_TRUE (processor.restore (state, true, {}));
+        EXPECT_EQ (processor.editorWidth.load(), c.expected);
+    }
+
+    CelvaneProcessor processor;
+    auto state = treeOf (processor);
+    state.setProperty ("sound", juce::String::repeatedString ("n", 300), nullptr);
+    state.setProperty ("factory", 99999, nullptr);
+    ASSERT_TRUE (processor.restore (state, true, {}));
+    EXPECT_EQ (processor.soundName().length(), 120);
+    EXPECT_EQ (processor.factoryIndex.load(), -1);
+
+    state.removeProperty ("sound", nullptr);
+    ASSERT_TRUE (processor.restore (state, true, {}));
+    EXPECT_EQ (processor.soundName(), "User sound");
+}
+
+TEST (SoundFiles, WriteAndReadKeepTheSessionLevel)
+{
+    Folder folder;
+    CelvaneProcessor processor;
+    setParameter (processor, "cutoff", 3333.0f);
+    setParameter (processor, "master", -2.0f);
+    const auto file = folder.file ("nested/Warm Pad.clv");
+    ASSERT_TRUE (processor.writePatch (file));
+    EXPECT_EQ (processor.soundName(), "Warm Pad");
+    EXPECT_TRUE (juce::XmlDocument::parse (file) != nullptr);
+
+    CelvaneProcessor other;
+    setParameter (other, "master", -15.0f);
+    ASSERT_TRUE (other.readPatch (file));
+    EXPECT_FLOAT_EQ (raw (other, "cutoff"), 3333.0f);
+    EXPECT_FLOAT_EQ (raw (other, "master"), -15.0f);
+    EXPECT_EQ (other.soundName(), "Warm Pad");
+    EXPECT_EQ (other.factoryIndex.load(), -1);
+}
+
+TEST (SoundFiles, UnreadableFilesAreRefused)
+{
+    Folder folder;
+    CelvaneProcessor processor;
+    setParameter (processor, "cutoff", 2500.0f);
+    const auto good = folder.file ("good.clv");
+    ASSERT_TRUE (processor.writePatch (good));
+    const auto text = good.loadFileAsString();
+
+    struct Case { const char* name; juce::String content; };
+    const Case cases[] = {
+        { "empty.clv", "" },
+        { "truncated.clv", text.substring (0, text.length() / 2) },
+        { "not xml.clv", "plain words" },
+        { "foreign.clv", "<Other version=\"4\"/>" },
+        { "oversized.clv", text + juce::String::repeatedString (" ", 1048577 - (int) text.getNumBytesAsUTF8()) + "" },
+    };
+    setParameter (processor, "cutoff", 800.0f);
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file (c.name);
+        file.replaceWithText (c.content);
+        EXPECT_FALSE (processor.readPatch (file)) << c.name;
+        EXPECT_FLOAT_EQ (raw (processor, "cutoff"), 800.0f) << c.name;
+    }
+    EXPECT_FALSE (processor.readPatch (folder.file ("absent.clv")));
+    EXPECT_FALSE (processor.writePatch (juce::File ("/proc/celvane-cannot/x.clv")));
+}
+
+TEST (SoundFiles, BytesThatAreNotUtf8AreRefusedBeforeParsing)
+{
+    // The framework's XML parser reads past the end of such text; these bytes made it do so.
+    const char overrun[] = { '\n', (char) 0xbc, 'T', (char) 0xfc };
+    Folder folder;
+    const auto file = folder.file ("overrun.clv");
+    file.replaceWithData (overrun, sizeof (overrun));
+    CelvaneProcessor processor;
+    EXPECT_FALSE (processor.readPatch (file));
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Celvane"), state);
+    auto* bytes = static_cast<char*> (state.getData());
+    bytes[9] = (char) 0xfc; // inside the tag name
+    const auto before = stateOf (processor);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (stateOf (processor), before);
+}
