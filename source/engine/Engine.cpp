@@ -1,23 +1,325 @@
+// The engine's frame: lifecycle, the voice pool with its stealing rule, channel controllers and the
+// chunked render loop with smoothing, idle skipping and tail bookkeeping. Voices and effects live beside it.
 #include "Engine.h"
 
+#include "Tables.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace celvane
 {
-Engine::Engine() = default;
-void Engine::prepare (double, const SoundValues&, float) {}
-void Engine::parameters (const SoundValues&, float) {}
-void Engine::reset() {}
-void Engine::noteOn (int, int, float, int, unsigned long long) {}
-void Engine::releaseTrigger (int, int, unsigned long long) {}
-void Engine::controller (int, int, int) {}
-void Engine::bend (int, int) {}
-void Engine::pressure (int, float) {}
-theory::KeySet Engine::soundingKeys() const { return {}; }
-int Engine::voicesInUse() const { return 0; }
+namespace
+{
+    constexpr float smoothingSeconds = 0.018f;
+    constexpr float declickSeconds = 0.002f;
+    constexpr float minimumSampleRate = 8000.0f;
+    constexpr float silenceThreshold = 0.0000001f;
+    constexpr float minimumTailSeconds = 94.0f;
+    constexpr float tailPerEchoMs = 0.075f; // seconds of tail per millisecond of echo time
+    constexpr float decibelsPerDoubling = 6.0206f;
+} // namespace
+
+Engine::Engine()
+{
+    values = targetValues = defaultValues();
+    prepare (48000.0, targetValues, 0.0f);
+}
+
+void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
+{
+    (void) tables();
+    sampleRate = rate > (double) minimumSampleRate ? (float) rate : minimumSampleRate;
+    prepareEffects();
+
+    for (int k = 1; k <= maxChunkSamples; ++k)
+        smoothing[k - 1] = 1.0f - std::exp (-(float) k / (smoothingSeconds * sampleRate));
+
+    targetValues = soundValues;
+    if (tailSamples == 0)
+        setEchoDelays (targetValues[sound::echoTime]);
+    applyTrim (trimDb);
+
+    values = targetValues;
+    trimGain = trimGainTarget;
+    declickCoefficient = std::exp (-1.0f / (declickSeconds * sampleRate));
+    reset();
+}
+
+void Engine::parameters (const SoundValues& soundValues, float trimDb)
+{
+    targetValues = soundValues;
+    // While nothing sounds a new echo time cannot glide audibly, so it is taken at once.
+    if (tailSamples == 0)
+    {
+        values[sound::echoTime] = targetValues[sound::echoTime];
+        setEchoDelays (targetValues[sound::echoTime]);
+    }
+    applyTrim (trimDb);
+}
+
+void Engine::applyTrim (float trimDb) noexcept
+{
+    // A trim that is not a number would poison the smoothed gain for good; it counts as no correction.
+    const float db = std::isfinite (trimDb) ? trimDb : 0.0f;
+    if (db != lastTrimDb)
+    {
+        lastTrimDb = db;
+        trimGainTarget = std::exp2 (db / decibelsPerDoubling);
+    }
+}
+
+void Engine::setEchoDelays (float echoTimeMs) noexcept
+{
+    echoDelayLeft = (double) echoTimeMs * (double) sampleRate * 0.001;
+    echoDelayRight = 0.75 * echoDelayLeft; // the right tap follows at three quarters of the left
+}
+
+void Engine::reset()
+{
+    for (auto& v : voices)
+        v = Voice {};
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = smoothedChannels[c] = ChannelState {};
+    clearEffects();
+    orbitPhase = tidePhase = 0.0f;
+    orbitDisplay.store (0.0f, std::memory_order_relaxed);
+    tailSamples = silentSamples = 0;
+    voiceSerial = 0;
+    setEchoDelays (values[sound::echoTime]);
+}
+
+void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
+{
+    jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
+
+    int chosen = -1;
+    for (int i = 0; i < numVoices && chosen < 0; ++i)
+        if (! voices[i].active)
+            chosen = i;
+
+    if (chosen < 0)
+    {
+        // Steal the quietest releasing voice, else the oldest; ties keep the earlier voice.
+        chosen = 0;
+        for (int i = 1; i < numVoices; ++i)
+        {
+            const Voice& candidate = voices[i];
+            const Voice& best = voices[chosen];
+            if (candidate.releasing != best.releasing)
+            {
+                if (candidate.releasing)
+                    chosen = i;
+            }
+            else if (candidate.releasing)
+            {
+                if (candidate.envelope * candidate.velocityGain < best.envelope * best.velocityGain)
+                    chosen = i;
+            }
+            else if (candidate.serial < best.serial)
+            {
+                chosen = i;
+            }
+        }
+    }
+
+    Voice& v = voices[chosen];
+    const float previousLeft = v.lastOutput[0];
+    const float previousRight = v.lastOutput[1];
+    v = Voice {};
+    v.active = true;
+    v.held = true;
+    v.channel = channel;
+    v.key = key;
+    v.serial = ++voiceSerial;
+    v.noteId = noteId;
+    v.keyIndex = keyIndex;
+    v.velocityGain = 0.84f * velocity + 0.16f;
+    v.frequency = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
+
+    const float seedSum = (float) (v.serial % 97) * 0.167f + (float) key * 0.137f;
+    v.seed = seedSum - std::floor (seedSum);
+    v.noiseState = (std::uint32_t) key + (std::uint32_t) v.serial * 0x9E3779B9u;
+    v.carrierPhaseA = v.seed;
+    v.carrierPhaseB = v.seed * 0.73f;
+    v.overtonePhase = 0.39f;
+    v.partnerPhase = 0.17f;
+    // A stolen voice hands its last sample on, which then fades over about 2 ms instead of clicking.
+    v.declick[0] = previousLeft;
+    v.declick[1] = previousRight;
+}
+
+namespace
+{
+    void release (Engine::Voice& v, bool pedalDown) noexcept
+    {
+        v.held = false;
+        v.sustained = pedalDown;
+        v.releasing = ! pedalDown;
+    }
+} // namespace
+
+void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteId)
+{
+    for (auto& v : voices)
+        if (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId)
+            release (v, channels[channel].sustain);
+}
+
+void Engine::releaseSustained (int channel) noexcept
+{
+    for (auto& v : voices)
+    {
+        if (v.active && v.channel == channel && v.sustained)
+        {
+            v.sustained = false;
+            v.releasing = true;
+        }
+    }
+}
+
+void Engine::controller (int channel, int number, int value)
+{
+    jassert (channel >= 0 && channel < numChannels);
+    ChannelState& state = channels[channel];
+    const float v = (float) value / 127.0f;
+
+    switch (number)
+    {
+        case 1:
+            state.modulation = v;
+            break;
+        case 11:
+            state.expression = v;
+            break;
+        case 64:
+            state.sustain = value >= 64;
+            if (! state.sustain)
+                releaseSustained (channel);
+            break;
+        case 121: // reset all controllers
+            state.sustain = false;
+            releaseSustained (channel);
+            state.bend = state.modulation = state.pressure = 0.0f;
+            state.expression = 1.0f;
+            break;
+        case 123: // all notes off
+            for (auto& voice : voices)
+                // A voice already fading keeps fading: handing it to the pedal would snap it back to full level.
+                if (voice.active && voice.channel == channel && ! voice.releasing)
+                    release (voice, state.sustain);
+            break;
+        case 120: // all sound off
+            for (auto& voice : voices)
+            {
+                if (voice.active && voice.channel == channel)
+                {
+                    voice.active = voice.held = voice.sustained = false;
+                    voice.releasing = true;
+                    voice.lastOutput[0] = voice.lastOutput[1] = 0.0f;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Engine::bend (int channel, int value)
+{
+    jassert (channel >= 0 && channel < numChannels);
+    channels[channel].bend = (float) (value - 8192) / 8192.0f;
+}
+
+void Engine::pressure (int channel, float value)
+{
+    jassert (channel >= 0 && channel < numChannels);
+    channels[channel].pressure = value;
+}
+
+theory::KeySet Engine::soundingKeys() const
+{
+    theory::KeySet keys;
+    for (const auto& v : voices)
+        if (v.active && (v.held || v.sustained))
+            keys.set (v.key, true);
+    return keys;
+}
+
+int Engine::voicesInUse() const
+{
+    int count = 0;
+    for (const auto& v : voices)
+        count += v.active ? 1 : 0;
+    return count;
+}
+
+bool Engine::idle() const noexcept
+{
+    return tailSamples == 0 && voicesInUse() == 0;
+}
+
 void Engine::render (float* left, float* right, int numSamples)
 {
-    std::fill (left, left + numSamples, 0.0f);
-    std::fill (right, right + numSamples, 0.0f);
+    // The processor sets this too; here it keeps the decaying tails exact when the engine runs on its own.
+    const juce::ScopedNoDenormals noDenormals;
+    while (numSamples > 0)
+    {
+        const int n = std::min (numSamples, maxChunkSamples);
+        renderChunk (left, right, n);
+        left += n;
+        right += n;
+        numSamples -= n;
+    }
+}
+
+void Engine::renderChunk (float* left, float* right, int n)
+{
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+
+    const float fraction = smoothing[n - 1];
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] += (targetValues[i] - values[i]) * fraction;
+    trimGain += (trimGainTarget - trimGain) * fraction;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        ChannelState& s = smoothedChannels[c];
+        const ChannelState& t = channels[c];
+        s.bend += (t.bend - s.bend) * fraction;
+        s.modulation += (t.modulation - s.modulation) * fraction;
+        s.pressure += (t.pressure - s.pressure) * fraction;
+        s.expression += (t.expression - s.expression) * fraction;
+    }
+
+    bool anyActive = false;
+    for (const auto& v : voices)
+        anyActive = anyActive || v.active;
+    if (tailSamples == 0 && ! anyActive)
+        return;
+
+    renderVoices (left, right, n);
+
+    if (anyActive)
+    {
+        tailSamples = (std::int64_t) (sampleRate * std::max (tailPerEchoMs * targetValues[sound::echoTime], minimumTailSeconds));
+        effects (left, right, n);
+        silentSamples = 0;
+        return;
+    }
+
+    tailSamples = std::max (tailSamples - n, std::int64_t { 0 });
+    effects (left, right, n);
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+    silentSamples = peak < silenceThreshold ? silentSamples + n : 0;
+
+    // Silent for longer than the longest echo (and at least 1.6 s): nothing can come back, so stop.
+    const double echoSamples = std::max ((double) sampleRate * (double) targetValues[sound::echoTime] * 0.001, echoDelayLeft);
+    const auto limit = (std::int64_t) std::max (0.2 * (double) sampleRate + echoSamples, 1.6 * (double) sampleRate);
+    if (silentSamples > limit)
+        tailSamples = 0;
 }
 } // namespace celvane

@@ -1,30 +1,204 @@
-// The synthesis engine: 24 voices, controller state, smoothed sound values and the effect chain.
-// Placeholder interface: the full engine replaces the body.
+// The synthesis engine: a pool of 24 voices, per-channel controller state, smoothed sound values
+// and the effect chain. It sees only SoundValues and MIDI-like calls; parameters and hosts are the processor's.
 #pragma once
 
 #include "../processor/Specs.h"
 #include "../theory/KeySet.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 namespace celvane
 {
+/** Everything except construction and destruction runs on the audio thread. The constructor leaves the
+    engine ready to render at 48000 Hz with the default sound, so a host may render before prepare;
+    after construction or prepare nothing allocates. */
 class Engine
 {
 public:
+    static constexpr int numVoices = 24;
+    static constexpr int numChannels = 16;
+    static constexpr int maxChunkSamples = 32;
+    static constexpr int numNetworkLines = 8;
+
+    /** A circular delay line; read (1) returns the most recently pushed sample. */
+    class Delay
+    {
+    public:
+        /** n zero samples, write index 0 (allocates: prepare only). */
+        void size (int n);
+        /** All samples 0, write index 0. */
+        void clear() noexcept;
+        int length() const noexcept { return (int) buffer.size(); }
+
+        void push (float x) noexcept
+        {
+            buffer[(std::size_t) writeIndex] = x;
+            if (++writeIndex == length())
+                writeIndex = 0;
+        }
+
+        /** The sample d pushes ago (1 <= d <= length), interpolating linearly toward the older one. */
+        float read (float d) const noexcept
+        {
+            const int whole = (int) d;
+            int i = writeIndex - whole;
+            if (i < 0)
+                i += length();
+            const int j = i == 0 ? length() - 1 : i - 1;
+            const float* data = buffer.data();
+            return data[i] + (data[j] - data[i]) * (d - (float) whole);
+        }
+
+        /** The sample the next push overwrites: the line's full delay. */
+        float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
+
+        /** n consecutive reads at the fixed delay d (the read position advances while nothing is pushed),
+            each through the one-pole low-pass state += (read - state) x coefficient. */
+        void dampedRead (float d, float coefficient, float& state, float* out, int n) const noexcept;
+
+        /** Pushes n samples in order (n at most the length). */
+        void pushBlock (const float* in, int n) noexcept;
+
+    private:
+        std::vector<float> buffer;
+        int writeIndex = 0;
+    };
+
+    /** Controller state of one MIDI channel. */
+    struct ChannelState
+    {
+        bool sustain = false;
+        float bend = 0.0f;       // -1..1, two semitones either way
+        float modulation = 0.0f; // controller 1, 0..1
+        float pressure = 0.0f;   // 0..1
+        float expression = 1.0f; // controller 11, 0..1
+    };
+
+    /** One voice record; the default state is a free voice. */
+    struct Voice
+    {
+        bool active = false;
+        bool held = false;
+        bool sustained = false;
+        bool releasing = false;
+        int channel = 0;
+        int key = 0;
+        std::uint64_t serial = 0;
+        unsigned long long noteId = 0;
+        int keyIndex = -1;
+        float velocityGain = 0.0f;
+        float envelope = 0.0f;
+        float attackProgress = 0.0f;
+        float bloomProgress = 0.0f;
+        float frequency = 0.0f;
+        float seed = 0.0f;
+        float lastNoise = 0.0f;
+        float strikeEnvelope = 1.0f;
+        float bodyEnvelope = 1.0f;
+        float noiseEnvelope = 1.0f;
+        float modulatorPhase = 0.0f;
+        std::uint32_t noiseState = 1;
+        float carrierPhaseA = 0.0f, carrierPhaseB = 0.0f;
+        float foundationPhase = 0.0f;
+        float overtonePhase = 0.0f, partnerPhase = 0.0f;
+        float filterFirst[2] {}, filterSecond[2] {}; // left, right
+        float lastOutput[2] {};
+        float declick[2] {};
+    };
+
     Engine();
 
-    void prepare (double sampleRate, const SoundValues& values, float trimDb);
-    void parameters (const SoundValues& values, float trimDb);
+    /** Sets the rate (at least 8000 Hz), sizes every delay line, jumps to the values without a glide
+        and clears all voices and memories. trimDb is the sound's level correction. */
+    void prepare (double sampleRate, const SoundValues& soundValues, float trimDb);
+    /** Once per block before rendering it: new targets, reached through the 18 ms smoothing. */
+    void parameters (const SoundValues& soundValues, float trimDb);
+    /** Frees every voice, neutralises the channels and clears the effect memories. */
     void reset();
 
+    /** Starts a voice (stealing one when all 24 sound). channel 0..15, key 0..127, velocity 0..1. */
     void noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId);
+    /** Releases every held voice of this channel started by this note. */
     void releaseTrigger (int channel, int keyIndex, unsigned long long noteId);
+    /** Controllers 1, 11, 64, 120, 121, 123; value 0..127; others are ignored. */
     void controller (int channel, int number, int value);
+    /** 14-bit pitch-wheel position 0..16383; 8192 is the centre. */
     void bend (int channel, int value);
+    /** Channel pressure 0..1. */
     void pressure (int channel, float value);
 
+    /** Keys of the voices that are active and held or sustained. */
     theory::KeySet soundingKeys() const;
+    /** Active voices, releasing ones included (0..24). */
     int voicesInUse() const;
+    /** True when nothing runs: no active voice and no effect tail left. */
+    bool idle() const noexcept;
+    /** Read-only view of one voice record, index 0..23 (for displays and tests). */
+    const Voice& voice (int index) const noexcept { return voices[index]; }
+    float getSampleRate() const noexcept { return sampleRate; }
 
+    /** Overwrites numSamples stereo samples, in chunks of at most 32. */
     void render (float* left, float* right, int numSamples);
+
+    /** The effect chain over one chunk (n <= 32) in place; render calls it after the voices. It is public
+        so the chain can be measured on its own. effects runs colourEffects first. */
+    void colourEffects (float* left, float* right, int n) noexcept;
+    void effects (float* left, float* right, int n) noexcept;
+
+    /** One sample of the sound's static waveform for the editor's trace; phase 0..1 is one foundation
+        period. Any thread. */
+    static float preview (const SoundValues& soundValues, float phase);
+
+    /** The orbit phase 0..1, published while orbitDepth is above 0.0001; read by the editor. */
+    std::atomic<float> orbitDisplay { 0.0f };
+
+private:
+    void renderChunk (float* left, float* right, int n);
+    void renderVoices (float* left, float* right, int n);
+    void applyTrim (float trimDb) noexcept;
+    void setEchoDelays (float echoTimeMs) noexcept;
+    void releaseSustained (int channel) noexcept;
+    void prepareEffects();
+    void clearEffects() noexcept;
+
+    Voice voices[numVoices];
+    ChannelState channels[numChannels];
+    ChannelState smoothedChannels[numChannels];
+    SoundValues values {};
+    SoundValues targetValues {};
+    float sampleRate = 48000.0f;
+    float orbitPhase = 0.0f, tidePhase = 0.0f;
+    float trimGain = 1.0f, trimGainTarget = 1.0f;
+    float lastTrimDb = 0.0f;
+    float declickCoefficient = 0.0f;
+    float smoothing[maxChunkSamples] {};
+    std::int64_t tailSamples = 0;
+    std::int64_t silentSamples = 0;
+    std::uint64_t voiceSerial = 0;
+    double echoDelayLeft = 0.0, echoDelayRight = 0.0;
+
+    // Effect chain.
+    Delay network[numNetworkLines];
+    float networkLength[numNetworkLines] {};
+    float networkDamping[numNetworkLines] {};
+    float networkGain[numNetworkLines] {};
+    float lastDecay = -1.0f;
+    Delay echoLeft, echoRight;
+    Delay diffuserFirst, diffuserSecond;
+    Delay predelay;
+    Delay chorusLeft, chorusRight;
+    Delay flangerLeft, flangerRight;
+    juce::Reverb hall;
+    bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
+    float saturationFilter[2] {}, saturationPrevious[2] {};
+    float chorusPhase = 0.0f, flangerPhase = 0.0f;
+    float predelaySamples = 1.0f;
+    float echoFilter[2] {}, echoLowCut[2] {};
+    float spaceLowCut = 0.0f;
+    float echoTone = 0.0f, lowCut = 0.0f, glide = 0.0f;
 };
 } // namespace celvane

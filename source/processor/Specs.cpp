@@ -1,6 +1,8 @@
 // The constant parameter tables, laid out to compare line by line with the sound-parameter list.
 #include "Specs.h"
 
+#include <cstddef>
+
 namespace celvane
 {
 // clang-format off
@@ -86,7 +88,7 @@ SoundValues defaultValues()
 {
     SoundValues values {};
     for (int i = 0; i < numSoundValues; ++i)
-        values[(size_t) i] = specs[(size_t) i].defaultValue;
+        values[(std::size_t) i] = specs[(std::size_t) i].defaultValue;
     return values;
 }
 } // namespace celvane

@@ -1,0 +1,54 @@
+// The circular delay line used by every delay-based module of the effect chain.
+#include "Engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace celvane
+{
+void Engine::Delay::size (int n)
+{
+    buffer.assign ((std::size_t) std::max (n, 1), 0.0f);
+    writeIndex = 0;
+}
+
+void Engine::Delay::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void Engine::Delay::dampedRead (float d, float coefficient, float& state, float* out, int n) const noexcept
+{
+    const int whole = (int) d;
+    const float fraction = d - (float) whole;
+    const int size = length();
+    int i = writeIndex - whole;
+    if (i < 0)
+        i += size;
+
+    const float* data = buffer.data();
+    float s = state;
+    for (int k = 0; k < n; ++k)
+    {
+        const int j = i == 0 ? size - 1 : i - 1;
+        const float value = data[i] + (data[j] - data[i]) * fraction;
+        s += (value - s) * coefficient;
+        out[k] = s;
+        if (++i == size)
+            i = 0;
+    }
+    state = s;
+}
+
+void Engine::Delay::pushBlock (const float* in, int n) noexcept
+{
+    const int size = length();
+    const int first = std::min (n, size - writeIndex);
+    std::memcpy (buffer.data() + writeIndex, in, sizeof (float) * (std::size_t) first);
+    std::memcpy (buffer.data(), in + first, sizeof (float) * (std::size_t) (n - first));
+    writeIndex += n;
+    if (writeIndex >= size)
+        writeIndex -= size;
+}
+} // namespace celvane

@@ -1,0 +1,358 @@
+// The effect chain after the voices: saturation, chorus, flanger and hall, then the cross-feedback echo,
+// the diffuse space (pre-delay, two allpass diffusers, an eight-line feedback network), width, level, limiter.
+#include "Engine.h"
+
+#include "Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace celvane
+{
+namespace
+{
+    constexpr float twoPi = 6.2831855f;
+    constexpr float sixtyDecibels = 6.9077549f;
+    constexpr float moduleOn = 0.00001f; // a mix above this counts as on
+    constexpr float lineSeconds[Engine::numNetworkLines] { 0.0371f, 0.0437f, 0.0523f, 0.0613f,
+                                                            0.0719f, 0.0817f, 0.0937f, 0.1051f };
+    constexpr float echoSeconds = 12.0f; // the longest synchronised echo
+    constexpr float diffuserGain = 0.56f;
+    constexpr float limiterKnee = 0.78f;
+    constexpr float hadamardScale = 0.35355338f; // 1 / sqrt (8)
+
+    void advancePhase (float& phase, float increment, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= (float) (int) phase;
+        }
+    }
+
+    inline float softClip (float z) noexcept { return z / std::sqrt (z * z + 1.0f); }
+
+    // Approaches 0.98 and never exceeds it.
+    inline float limit (float y) noexcept
+    {
+        const float a = std::abs (y) - limiterKnee;
+        const float limited = limiterKnee + 0.2f * a / (a + 0.2f);
+        return a > 0.0f ? std::copysign (limited, y) : y;
+    }
+} // namespace
+
+void Engine::prepareEffects()
+{
+    const float sr = sampleRate;
+    for (int k = 0; k < numNetworkLines; ++k)
+    {
+        networkLength[k] = std::round (sr * lineSeconds[k]);
+        network[k].size ((int) networkLength[k] + (int) (sr * 0.0005f) + 16); // room for the 0.44 ms modulation
+    }
+    echoLeft.size ((int) (sr * echoSeconds) + 4);
+    echoRight.size ((int) (sr * echoSeconds * 0.75f) + 4);
+    diffuserFirst.size ((int) (sr * 0.0053f) + 1);
+    diffuserSecond.size ((int) (sr * 0.0091f) + 1);
+    predelay.size ((int) (sr * 0.211f) + 4);
+    chorusLeft.size ((int) (sr * 0.052f) + 5);
+    chorusRight.size ((int) (sr * 0.052f) + 5);
+    flangerLeft.size ((int) (sr * 0.021f) + 5);
+    flangerRight.size ((int) (sr * 0.021f) + 5);
+
+    echoTone = 1.0f - std::exp (-23247.787f / sr); // 3700 Hz
+    lowCut = 1.0f - std::exp (-722.56635f / sr);   // 115 Hz
+    glide = 1.0f - std::exp (-1.0f / (0.085f * sr));
+    lastDecay = -1.0f;
+    hall.setSampleRate ((double) sr);
+}
+
+void Engine::clearEffects() noexcept
+{
+    for (auto& line : network)
+        line.clear();
+    for (Delay* line : { &echoLeft, &echoRight, &diffuserFirst, &diffuserSecond, &predelay,
+                         &chorusLeft, &chorusRight, &flangerLeft, &flangerRight })
+        line->clear();
+    hall.reset();
+    std::fill (std::begin (networkDamping), std::end (networkDamping), 0.0f);
+    hallActive = chorusActive = flangerActive = saturationActive = false;
+    saturationFilter[0] = saturationFilter[1] = saturationPrevious[0] = saturationPrevious[1] = 0.0f;
+    chorusPhase = flangerPhase = 0.0f;
+    echoFilter[0] = echoFilter[1] = echoLowCut[0] = echoLowCut[1] = 0.0f;
+    spaceLowCut = 0.0f;
+    predelaySamples = std::max (values[sound::predelay] * sampleRate * 0.001f, 1.0f);
+}
+
+void Engine::colourEffects (float* left, float* right, int n) noexcept
+{
+    using namespace sound;
+    const float sr = sampleRate;
+    const float mixSaturation = values[satMix] * 0.01f;
+    const float mixChorus = values[chorusMix] * 0.01f;
+    const float mixFlanger = values[flangerMix] * 0.01f;
+    const bool saturationOn = mixSaturation > moduleOn;
+    const bool chorusOn = mixChorus > moduleOn;
+    const bool flangerOn = mixFlanger > moduleOn;
+
+    // A module switched off forgets its memory, so switching it on again starts from silence.
+    if (saturationActive && ! saturationOn)
+        saturationFilter[0] = saturationFilter[1] = saturationPrevious[0] = saturationPrevious[1] = 0.0f;
+    if (chorusActive && ! chorusOn)
+    {
+        chorusLeft.clear();
+        chorusRight.clear();
+    }
+    if (flangerActive && ! flangerOn)
+    {
+        flangerLeft.clear();
+        flangerRight.clear();
+    }
+    saturationActive = saturationOn;
+    chorusActive = chorusOn;
+    flangerActive = flangerOn;
+
+    // Each module depends only on its own input up to the current sample, so running them one after
+    // another over the chunk gives the same samples as interleaving them per sample.
+    float* const channelData[2] { left, right };
+    if (saturationOn)
+    {
+        const float drive = std::exp2 (values[satDrive] / 6.0206f);
+        const float sqrtDrive = std::sqrt (drive);
+        const float h = values[satBias] * 0.009f;
+        const float h0 = h / std::sqrt (h * h + 1.0f); // the bias alone, removed again: no DC
+        const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sr);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float* __restrict x = channelData[c];
+            float driven[maxChunkSamples + 1];
+            float shaped[maxChunkSamples];
+            driven[0] = saturationPrevious[c];
+            for (int i = 0; i < n; ++i)
+                driven[i + 1] = x[i] * drive;
+            for (int i = 0; i < n; ++i)
+            {
+                const float u = driven[i + 1];
+                const float m = (driven[i] + u) * 0.5f; // half-sample point: less aliasing
+                shaped[i] = ((softClip (u + h) + softClip (m + h)) * 0.5f - h0) / sqrtDrive;
+            }
+            saturationPrevious[c] = driven[n];
+
+            float filter = saturationFilter[c];
+            for (int i = 0; i < n; ++i)
+            {
+                filter += (shaped[i] - filter) * tone;
+                shaped[i] = filter;
+            }
+            saturationFilter[c] = filter;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] + (shaped[i] - x[i]) * mixSaturation;
+        }
+    }
+
+    const bool anyColour = saturationOn || chorusOn || flangerOn;
+    const float* sine = tables().sine;
+
+    const float chorusIncrement = values[chorusRate] / sr;
+    if (chorusOn)
+    {
+        const float depth = values[chorusDepth] * 0.001f * sr;
+        const float spread = values[chorusSpread] / 360.0f;
+        const float firstTap = sr * 0.017f;
+        const float secondTap = sr * 0.028f;
+        Delay* const lines[2] { &chorusLeft, &chorusRight };
+        for (int c = 0; c < 2; ++c)
+        {
+            float* __restrict x = channelData[c];
+            Delay& line = *lines[c];
+            float phase = chorusPhase;
+            const float offset = c == 0 ? 0.0f : spread;
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = phase + offset;
+                const float tap1 = line.read (firstTap + depth * sineAt (sine, p));
+                const float tap2 = line.read (secondTap + depth * sineAt (sine, p + 0.37f));
+                line.push (x[i]);
+                x[i] = x[i] + (0.55f * tap1 + 0.45f * tap2 - x[i]) * 0.72f * mixChorus;
+                phase += chorusIncrement;
+                if (phase >= 1.0f)
+                    phase -= (float) (int) phase;
+            }
+        }
+    }
+    if (anyColour)
+        advancePhase (chorusPhase, chorusIncrement, n);
+
+    const float flangerIncrement = values[flangerRate] / sr;
+    if (flangerOn)
+    {
+        const float excursion = values[flangerDepth] * 0.0005f;
+        const float feedbackGain = values[flangerFeedback] * 0.01f;
+        Delay* const lines[2] { &flangerLeft, &flangerRight };
+        for (int c = 0; c < 2; ++c)
+        {
+            float* __restrict x = channelData[c];
+            Delay& line = *lines[c];
+            float phase = flangerPhase;
+            const float offset = c == 0 ? 0.0f : 0.22f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float d = sr * (excursion * (sineAt (sine, phase + offset) + 1.0f) + 0.00045f) + 1.0f;
+                const float e = line.read (d);
+                line.push (x[i] + feedbackGain * e);
+                x[i] = x[i] + (e - x[i]) * 0.54f * mixFlanger;
+                phase += flangerIncrement;
+                if (phase >= 1.0f)
+                    phase -= (float) (int) phase;
+            }
+        }
+    }
+    if (anyColour)
+        advancePhase (flangerPhase, flangerIncrement, n);
+
+    const float mixHall = values[roomMix] * 0.01f;
+    if (mixHall > moduleOn)
+    {
+        juce::Reverb::Parameters p;
+        p.roomSize = 0.12f + 0.0085f * values[roomSize];
+        p.damping = 0.0098f * values[roomTone];
+        p.wetLevel = 0.38f * mixHall;
+        p.dryLevel = 0.5f * (1.0f - 0.65f * mixHall);
+        p.width = values[roomWidth] * 0.01f;
+        p.freezeMode = 0.0f;
+        hall.setParameters (p);
+        hall.processStereo (left, right, n);
+        hallActive = true;
+    }
+    else if (hallActive)
+    {
+        hall.reset();
+        hallActive = false;
+    }
+}
+
+void Engine::effects (float* left, float* right, int n) noexcept
+{
+    using namespace sound;
+    colourEffects (left, right, n);
+
+    const float sr = sampleRate;
+    const float* sine = tables().sine;
+
+    // Network outputs for the whole chunk: every line is far longer than a chunk.
+    float lineOut[numNetworkLines][maxChunkSamples];
+    const bool decayChanged = values[decay] != lastDecay;
+    const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
+    for (int k = 0; k < numNetworkLines; ++k)
+    {
+        if (decayChanged)
+            networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
+        const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
+        network[k].dampedRead (d, absorption, networkDamping[k], lineOut[k], n);
+    }
+    lastDecay = values[decay];
+
+    const double echoTargetLeft = (double) values[echoTime] * (double) sr * 0.001;
+    const double echoTargetRight = 0.75 * (double) values[echoTime] * (double) sr * 0.001;
+    const double echoGlide = (double) glide;
+    const float predelayTarget = std::max (values[sound::predelay] * sr * 0.001f, 1.0f);
+    const float echoSend = 0.009f * values[echo];
+    const float echoFeedback = 0.01f * values[feedback];
+    const float spaceSend = values[space];
+    const float widthScale = values[width] * 0.005f;
+    const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
+
+    float networkIn[maxChunkSamples];
+
+    double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
+    float predelayLength = predelaySamples;
+    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
+    float lowLeft = echoLowCut[0], lowRight = echoLowCut[1];
+    float spaceLow = spaceLowCut;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float inLeft = left[i];
+        const float inRight = right[i];
+
+        delayLeft += echoGlide * (echoTargetLeft - delayLeft);
+        delayRight += echoGlide * (echoTargetRight - delayRight);
+        predelayLength += (predelayTarget - predelayLength) * glide;
+
+        const float tapLeft = echoLeft.read ((float) delayLeft);
+        const float tapRight = echoRight.read ((float) delayRight);
+        filterLeft += (tapLeft - filterLeft) * echoTone;
+        filterRight += (tapRight - filterRight) * echoTone;
+
+        // Each side is fed back from the other side's filtered tap, so repeats alternate.
+        lowLeft += (inLeft - lowLeft) * lowCut;
+        lowRight += (inRight - lowRight) * lowCut;
+        echoLeft.push (echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight);
+        echoRight.push (echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft);
+
+        const float wetLeft = inLeft + 0.75f * tapLeft;
+        const float wetRight = inRight + 0.75f * tapRight;
+
+        const float send = (wetLeft + wetRight) * 0.5f;
+        spaceLow += (send - spaceLow) * lowCut;
+        const float delayed = predelay.read (predelayLength);
+        predelay.push ((send - 0.93f * spaceLow) * spaceSend * 0.011f);
+
+        const float v = diffuserFirst.oldest() - diffuserGain * delayed;
+        diffuserFirst.push (delayed + diffuserGain * v);
+        const float q = diffuserSecond.oldest() - diffuserGain * v;
+        diffuserSecond.push (v + diffuserGain * q);
+        networkIn[i] = 0.35f * q;
+
+        const float l = wetLeft + 0.54f * (lineOut[0][i] + lineOut[2][i] - lineOut[3][i] + lineOut[7][i]);
+        const float r = wetRight + 0.54f * (lineOut[1][i] + lineOut[4][i] - lineOut[5][i] + lineOut[6][i]);
+
+        const float mid = (l + r) * 0.5f;
+        const float side = (l - r) * widthScale;
+        left[i] = limit ((mid + side) * outputGain);
+        right[i] = limit ((mid - side) * outputGain);
+    }
+
+    echoDelayLeft = delayLeft;
+    echoDelayRight = delayRight;
+    predelaySamples = predelayLength;
+    echoFilter[0] = filterLeft;
+    echoFilter[1] = filterRight;
+    echoLowCut[0] = lowLeft;
+    echoLowCut[1] = lowRight;
+    spaceLowCut = spaceLow;
+
+    // Feedback through an unnormalised 8-point Walsh-Hadamard transform: 24 additions per sample.
+    auto butterfly = [n, &lineOut] (int a, int b)
+    {
+        float* __restrict x = lineOut[a];
+        float* __restrict y = lineOut[b];
+        for (int i = 0; i < n; ++i)
+        {
+            const float sum = x[i] + y[i];
+            const float difference = x[i] - y[i];
+            x[i] = sum;
+            y[i] = difference;
+        }
+    };
+    for (int stride = 1; stride < numNetworkLines; stride *= 2)
+        for (int start = 0; start < numNetworkLines; start += 2 * stride)
+            for (int k = start; k < start + stride; ++k)
+                butterfly (k, k + stride);
+
+    for (int k = 0; k < numNetworkLines; ++k)
+    {
+        float* __restrict x = lineOut[k];
+        const float gain = networkGain[k];
+        if (k % 2 == 0)
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * hadamardScale * gain + networkIn[i];
+        else
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * hadamardScale * gain - networkIn[i];
+        network[k].pushBlock (x, n);
+    }
+}
+} // namespace celvane

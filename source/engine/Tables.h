@@ -1,0 +1,50 @@
+// The engine's shared lookup tables (a sine and the band-limited spectral wavetables) and their readers.
+// Built once per process; only the engine's own source files include this header.
+#pragma once
+
+namespace celvane
+{
+/** One immutable block: spectra[shape][level] holds one period of a shape with 2^level harmonics. */
+struct Tables
+{
+    static constexpr int size = 2048;          // samples per period; entry [size] repeats entry 0
+    static constexpr int numShapes = 4;        // soft silk, strings, reeds, hollow choir
+    static constexpr int numLevels = 7;        // 1 to 64 harmonics
+    static constexpr float scale = (float) size;
+
+    float spectra[numShapes][numLevels][size + 1];
+    float sine[size + 1];
+
+    Tables();
+};
+
+/** The one table block, built on first use in a thread-safe way and never changed. */
+const Tables& tables();
+
+/** Floor for the bounded phases the engine uses (|p| < 2^31), without a library call per sample. */
+inline float phaseFloor (float p) noexcept
+{
+    const auto t = (float) (int) p;
+    return t > p ? t - 1.0f : t;
+}
+
+/** Interpolated sine of a phase in cycles; any phase, wrapped into one period. */
+inline float sineAt (const float* sine, float p) noexcept
+{
+    const float x = (p - phaseFloor (p)) * Tables::scale;
+    const int whole = (int) x;
+    // The fraction comes from the unmasked index, so a phase that rounds up to a full cycle reads entry 0.
+    const float fraction = x - (float) whole;
+    const int i = whole & (Tables::size - 1);
+    return sine[i] + (sine[i + 1] - sine[i]) * fraction;
+}
+
+/** Interpolated read of one wavetable at a phase in 0..1. */
+inline float wavetableAt (const float* table, float p) noexcept
+{
+    const float x = p * Tables::scale;
+    const int i = (int) x;
+    const float fraction = x - (float) i;
+    return table[i] + (table[i + 1] - table[i]) * fraction;
+}
+} // namespace celvane

@@ -1,0 +1,300 @@
+// What one voice computes: per-chunk preparation (frequencies, table choice, filter coefficients, levels)
+// and the per-sample loop of foundation, spectral carriers, struck overtone and noise; also the slow
+// orbit and tide oscillators and the editor's static waveform preview.
+#include "Engine.h"
+
+#include "Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace celvane
+{
+namespace
+{
+    constexpr float twoPi = 6.2831855f;
+    constexpr float sixtyDecibels = 6.9077549f; // ln (1000)
+    constexpr float fortyDecibels = 4.60517f;   // ln (100)
+    constexpr float freeThreshold = 0.0001f;    // 80 dB below full level
+    constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
+
+    // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
+    inline float aliasFade (float x) noexcept { return std::clamp ((0.48f - x) * 25.0f, 0.0f, 1.0f); }
+
+    // Values shared by all voices of one chunk.
+    struct ChunkValues
+    {
+        float attackStep, releaseFactor, bodyFactor, strikeFactor, noiseFactor;
+        float hold, dropRange, bloomStep, motionBase, spectrumBase;
+    };
+
+    // One voice's constants for one chunk.
+    struct VoiceChunk
+    {
+        const float* lowerTable;
+        const float* upperTable;
+        float morph;
+        float base, bright;
+        float carrierLevel, overtoneLevel, partnerLevel, foundationLevel, dropFade, modulationIndex, noiseLevel;
+        float near, far, overtoneLeft, overtoneRight;
+        float gain;
+        float incrementA, incrementB, incrementFoundation, incrementPartner, incrementOvertone, incrementModulator;
+    };
+
+    inline float wrap (float phase) noexcept { return phase - (float) (int) phase; }
+
+    // The per-sample loop; the releasing flag only changes between chunks, so it is a template argument.
+    template <bool releasing>
+    void renderVoice (Engine::Voice& voice, const ChunkValues& shared, const VoiceChunk& c, const float* sine,
+                      float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
+    {
+        float envelope = voice.envelope, attackProgress = voice.attackProgress, bloomProgress = voice.bloomProgress;
+        float strike = voice.strikeEnvelope, body = voice.bodyEnvelope, noiseEnvelope = voice.noiseEnvelope;
+        float phaseA = voice.carrierPhaseA, phaseB = voice.carrierPhaseB, phaseFoundation = voice.foundationPhase;
+        float phaseOvertone = voice.overtonePhase, phasePartner = voice.partnerPhase, phaseModulator = voice.modulatorPhase;
+        std::uint32_t noiseState = voice.noiseState;
+        float lastNoise = voice.lastNoise;
+        float firstLeft = voice.filterFirst[0], firstRight = voice.filterFirst[1];
+        float secondLeft = voice.filterSecond[0], secondRight = voice.filterSecond[1];
+        float declickLeft = voice.declick[0], declickRight = voice.declick[1];
+        float outLeft = voice.lastOutput[0], outRight = voice.lastOutput[1];
+
+        const float oneMinusHold = 1.0f - shared.hold;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (releasing)
+            {
+                envelope *= shared.releaseFactor;
+            }
+            else
+            {
+                attackProgress = std::min (attackProgress + shared.attackStep, 1.0f);
+                envelope = (3.0f - 2.0f * attackProgress) * (attackProgress * attackProgress);
+            }
+            bloomProgress = std::min (bloomProgress + shared.bloomStep, 1.0f);
+
+            const float pitchDrop = 1.0f + shared.dropRange * strike * c.dropFade;
+
+            const float modulator = sineAt (sine, phaseModulator);
+            phaseModulator = wrap (phaseModulator + c.incrementModulator);
+
+            const float lowerA = wavetableAt (c.lowerTable, phaseA);
+            const float upperA = wavetableAt (c.upperTable, phaseA);
+            const float lowerB = wavetableAt (c.lowerTable, phaseB);
+            const float upperB = wavetableAt (c.upperTable, phaseB);
+            const float carrierA = (lowerA + (upperA - lowerA) * c.morph) * c.carrierLevel;
+            const float carrierB = (lowerB + (upperB - lowerB) * c.morph) * c.carrierLevel;
+            const float foundation = sineAt (sine, phaseFoundation) * c.foundationLevel;
+            const float partner = sineAt (sine, phasePartner);
+
+            phaseA = wrap (phaseA + c.incrementA * pitchDrop);
+            phaseB = wrap (phaseB + c.incrementB * pitchDrop);
+            phaseFoundation = wrap (phaseFoundation + c.incrementFoundation * pitchDrop);
+            phasePartner = wrap (phasePartner + c.incrementPartner);
+
+            float struck = phaseOvertone + c.modulationIndex * strike * modulator;
+            struck = struck < 0.0f ? struck + 1.0f : (struck >= 1.0f ? struck - 1.0f : struck);
+            const float overtone = bloomProgress * (sineAt (sine, struck) + c.partnerLevel * partner) * c.overtoneLevel;
+            phaseOvertone = wrap (phaseOvertone + c.incrementOvertone);
+
+            noiseState = noiseState * 1664525u + 1013904223u;
+            const float white = (float) (std::int32_t) noiseState * noiseScale;
+            const float noise = (white - lastNoise) * c.noiseLevel * noiseEnvelope;
+            lastNoise = white;
+
+            const float amplitude = (body * oneMinusHold + shared.hold) * envelope;
+            const float coefficient = c.base + (c.bright - c.base) * strike;
+
+            strike *= shared.strikeFactor;
+            body *= shared.bodyFactor;
+            noiseEnvelope *= shared.noiseFactor;
+
+            const float inLeft = noise + overtone * c.overtoneLeft + carrierA * c.near + carrierB * c.far;
+            const float inRight = -0.48f * noise + overtone * c.overtoneRight + carrierB * c.near + carrierA * c.far;
+            firstLeft += (inLeft - firstLeft) * coefficient;
+            secondLeft += (firstLeft - secondLeft) * coefficient;
+            firstRight += (inRight - firstRight) * coefficient;
+            secondRight += (firstRight - secondRight) * coefficient;
+
+            outLeft = (foundation + secondLeft) * c.gain * amplitude + declickLeft;
+            outRight = (foundation + secondRight) * c.gain * amplitude + declickRight;
+            declickLeft *= declickCoefficient;
+            declickRight *= declickCoefficient;
+            left[i] += outLeft;
+            right[i] += outRight;
+        }
+
+        voice.envelope = envelope;
+        voice.attackProgress = attackProgress;
+        voice.bloomProgress = bloomProgress;
+        voice.strikeEnvelope = strike;
+        voice.bodyEnvelope = body;
+        voice.noiseEnvelope = noiseEnvelope;
+        voice.carrierPhaseA = phaseA;
+        voice.carrierPhaseB = phaseB;
+        voice.foundationPhase = phaseFoundation;
+        voice.overtonePhase = phaseOvertone;
+        voice.partnerPhase = phasePartner;
+        voice.modulatorPhase = phaseModulator;
+        voice.noiseState = noiseState;
+        voice.lastNoise = lastNoise;
+        voice.filterFirst[0] = firstLeft;
+        voice.filterFirst[1] = firstRight;
+        voice.filterSecond[0] = secondLeft;
+        voice.filterSecond[1] = secondRight;
+        voice.declick[0] = declickLeft;
+        voice.declick[1] = declickRight;
+        voice.lastOutput[0] = outLeft;
+        voice.lastOutput[1] = outRight;
+    }
+} // namespace
+
+void Engine::renderVoices (float* left, float* right, int n)
+{
+    using namespace sound;
+    const Tables& table = tables();
+    const float* sine = table.sine;
+    const float sr = sampleRate;
+
+    ChunkValues shared;
+    shared.attackStep = 1.0f / (values[rise] * sr);
+    shared.releaseFactor = std::exp (-sixtyDecibels / (values[fall] * sr));
+    shared.bodyFactor = std::exp (-fortyDecibels / (values[bodyDecay] * sr));
+    shared.strikeFactor = std::exp (-fortyDecibels / (values[strikeTime] * 0.001f * sr));
+    shared.noiseFactor = std::exp (-fortyDecibels / (values[noiseTime] * 0.001f * sr));
+    shared.hold = values[holdLevel] * 0.01f;
+    shared.dropRange = std::exp2 (values[bendDepth] / 12.0f) - 1.0f;
+    shared.bloomStep = 1.0f / (sr * values[bloom]);
+
+    // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
+    float spectrumValue = values[spectrum];
+    float driftValue = values[drift];
+    if (values[orbitDepth] > 0.0001f)
+    {
+        const float d = values[orbitDepth] * 0.01f;
+        const float s = sineAt (sine, orbitPhase);
+        float x = spectrumValue * 0.01f;
+        x = x + d * s * (s < 0.0f ? x : 1.0f - x);
+        spectrumValue = 100.0f * x;
+        const float c = sineAt (sine, orbitPhase + 0.25f);
+        float y = driftValue * 0.01f;
+        y = y + d * c * (c < 0.0f ? y : 1.0f - y);
+        driftValue = 100.0f * y;
+        orbitDisplay.store (orbitPhase, std::memory_order_relaxed);
+    }
+    shared.motionBase = driftValue * 0.01f;
+    shared.spectrumBase = spectrumValue * 0.03f;
+
+    const float nyquistLimit = 0.46f * sr; // the highest table harmonic stays below this
+    const float cutoffLimit = 0.43f * sr;
+    const float strikeOctaves = std::exp2 (values[filterStrike]);
+
+    for (auto& voice : voices)
+    {
+        if (! voice.active)
+            continue;
+
+        const ChannelState& ch = smoothedChannels[voice.channel];
+        const float r = sineAt (sine, orbitPhase + voice.seed);
+        const float q = sineAt (sine, tidePhase + 0.37f + voice.seed * 0.79f);
+
+        float f = voice.frequency;
+        if (ch.bend != 0.0f)
+            f *= std::exp2 (ch.bend / 6.0f);
+
+        const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
+        const float fA = f * std::exp2 ((7.0f * motion * r - values[detune] * 0.5f) / 1200.0f);
+        const float fB = f * std::exp2 ((9.0f * motion * q + values[detune] * 0.5f) / 1200.0f);
+        const float fMax = std::max (fA, fB);
+
+        const float position = std::clamp (ch.pressure * 0.45f + (0.25f * q + 0.63f * r) * motion + shared.spectrumBase, 0.0f, 3.0f);
+        const int shape = std::min ((int) position, 2);
+
+        const float drop = 1.0f + voice.strikeEnvelope * shared.dropRange;
+        int level = 0;
+        for (int j = 1; j < Tables::numLevels; ++j)
+        {
+            if (nyquistLimit > fMax * (float) (1 << j) * drop)
+                level = j;
+            else
+                break;
+        }
+
+        VoiceChunk c;
+        c.lowerTable = table.spectra[shape][level];
+        c.upperTable = table.spectra[shape + 1][level];
+        c.morph = position - (float) shape;
+
+        float fc = values[cutoff] * std::exp2 (0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r);
+        fc = fc < 35.0f ? 35.0f : std::min (fc, cutoffLimit);
+        c.base = 1.0f - std::exp (-twoPi * fc / sr);
+        const float fs = std::min (strikeOctaves * fc, cutoffLimit);
+        c.bright = 1.0f - std::exp (-twoPi * fs / sr);
+
+        const float fo = values[haloTune] * f;
+        const float fm = f * values[fmRatio];
+
+        c.carrierLevel = aliasFade (fMax / sr) * values[cloud] * 0.0067f;
+        c.overtoneLevel = aliasFade (fo / sr) * values[halo] * 0.0055f;
+        c.partnerLevel = aliasFade (1.503f * fo / sr) * 0.34f;
+        c.foundationLevel = aliasFade (0.5f * f / sr) * values[foundation] * 0.008f;
+        c.dropFade = aliasFade ((shared.dropRange + 1.0f) * f / sr);
+        c.modulationIndex = aliasFade ((fo + 3.0f * fm) / sr) * values[fmDepth] * 0.0038f;
+        c.noiseLevel = values[air] * 0.007f;
+
+        const float w = values[wander] * 0.0026f * q;
+        c.near = 0.75f + w;
+        c.far = 0.25f - w;
+        c.overtoneLeft = 0.87f - w;
+        c.overtoneRight = 0.87f + w;
+
+        c.gain = 0.26f * voice.velocityGain * ch.expression * (1.0f - 0.0048f * values[tide] * (1.0f - q));
+
+        c.incrementA = fA / sr;
+        c.incrementB = fB / sr;
+        c.incrementFoundation = 0.5f * f / sr;
+        c.incrementPartner = 1.503f * fo / sr;
+        c.incrementOvertone = fo / sr;
+        c.incrementModulator = fm / sr;
+
+        if (voice.releasing)
+            renderVoice<true> (voice, shared, c, sine, declickCoefficient, left, right, n);
+        else
+            renderVoice<false> (voice, shared, c, sine, declickCoefficient, left, right, n);
+
+        if (voice.releasing && voice.envelope < freeThreshold)
+            voice = Voice {};
+    }
+
+    orbitPhase += (float) n / (values[period] * sr);
+    orbitPhase -= (float) (int) orbitPhase;
+    tidePhase += (float) n / ((1.637f * values[period] + 1.3f) * sr);
+    tidePhase -= (float) (int) tidePhase;
+}
+
+float Engine::preview (const SoundValues& v, float phase)
+{
+    using namespace sound;
+    const Tables& table = tables();
+
+    float y = 0.006f * v[foundation] * sineAt (table.sine, phase);
+
+    // The carriers run at twice the foundation's rate, from the richest tables.
+    const float position = 0.03f * v[spectrum];
+    const int shape = std::clamp ((int) position, 0, 2);
+    const float x = 2.0f * phase * Tables::scale;
+    const int whole = (int) x;
+    const float fraction = x - (float) whole;
+    const int i = whole & (Tables::size - 1);
+    const float* lower = table.spectra[shape][Tables::numLevels - 1];
+    const float* upper = table.spectra[shape + 1][Tables::numLevels - 1];
+    const float lowerValue = lower[i] + (lower[i + 1] - lower[i]) * fraction;
+    const float upperValue = upper[i] + (upper[i + 1] - upper[i]) * fraction;
+    y += 0.007f * v[cloud] * (lowerValue + (upperValue - lowerValue) * (position - (float) shape));
+
+    const float h = v[haloTune] * 2.0f * phase;
+    y += 0.003f * v[halo] * (sineAt (table.sine, h) + 0.34f * sineAt (table.sine, 1.503f * h));
+    return y;
+}
+} // namespace celvane
