@@ -21,11 +21,12 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double loudnessToleranceDb = 1.0;
-// Below this RMS distance over normalised parameters (0..1 each) two sounds are near copies.
-constexpr double parameterDuplicateDistance = 0.06;
-// Below this distance of measured features, a pair of one family is also too alike when its
-// parameters are only moderately apart.
-constexpr double featureDuplicateDistance = 0.12;
+// Below this RMS distance over normalised parameters (0..1 each) two sounds are near copies whatever
+// they measure: about one dial moved by a seventh of its travel.
+constexpr double parameterDuplicateDistance = 0.02;
+// Sounds built alike (RMS parameter distance below the second figure) must also measure apart: a
+// quarter octave of centroid, decay or attack, or 1.5 dB of level or width, is the least an ear needs.
+constexpr double featureDuplicateDistance = 0.25;
 constexpr double featureCheckParameterDistance = 0.10;
 
 struct Result
@@ -34,6 +35,8 @@ struct Result
     double truePeak = 0.0;  // dBTP with the trim applied
     double decay = 0.0;     // seconds, one note
     double centroid = 0.0;  // Hz
+    double attack = 0.0;    // seconds to the loudest millisecond of one note
+    double width = 0.0;     // side to mid energy, dB
     double trim = 0.0;      // dB used for the figures above
 };
 
@@ -95,9 +98,12 @@ Result measure (const celvane::Sound& sound, double trim)
     result.loudness = audit::integratedLoudness (audio);
     result.truePeak = audit::truePeakDb (audio);
     result.centroid = audit::spectralCentroidHz (audio);
+    result.width = std::max (audit::sideToMidDb (audio), -60.0);
 
     audit::Phrase single { { phrase.notes.front() }, phrase.tailSeconds + 2.0 };
-    result.decay = audit::decaySeconds (audit::render (sound.values, (float) trim, single, sampleRate));
+    const auto note = audit::render (sound.values, (float) trim, single, sampleRate);
+    result.decay = audit::decaySeconds (note);
+    result.attack = audit::attackSeconds (note);
     return result;
 }
 
@@ -154,13 +160,16 @@ double rmsDistance (const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt (sum / (double) a.size());
 }
 
-// Octaves of centroid and of decay, and loudness before trim in 6 dB steps: what an ear compares first.
+// What an ear compares first: octaves of centroid, decay and attack time, and loudness before trim and
+// stereo width in 6 dB steps.
 double featureDistance (const Result& a, const Result& b)
 {
     const double centroid = std::log2 (std::max (a.centroid, 1.0) / std::max (b.centroid, 1.0));
     const double decay = std::log2 ((a.decay + 0.05) / (b.decay + 0.05));
+    const double attack = std::log2 ((a.attack + 0.005) / (b.attack + 0.005));
     const double level = ((a.loudness - a.trim) - (b.loudness - b.trim)) / 6.0;
-    return std::sqrt (centroid * centroid + decay * decay + level * level);
+    const double width = (a.width - b.width) / 6.0;
+    return std::sqrt (centroid * centroid + decay * decay + attack * attack + level * level + width * width);
 }
 } // namespace
 
@@ -196,8 +205,8 @@ int main (int argc, char** argv)
     }
 
     int flagged = 0;
-    std::printf ("%3s  %-17s %-22s %8s %8s %7s %7s %8s  %s\n", "#", "family", "name", "trim dB", "LUFS", "dBTP",
-                 "decay s", "centroid", "flags");
+    std::printf ("%3s  %-17s %-22s %8s %8s %7s %7s %7s %8s %6s  %s\n", "#", "family", "name", "trim dB", "LUFS",
+                 "dBTP", "attack", "decay s", "centroid", "S/M dB", "flags");
     for (int i = options.first; i <= options.last; ++i)
     {
         const auto& sound = bank[(size_t) i];
@@ -209,9 +218,9 @@ int main (int argc, char** argv)
             flags += "loudness ";
         if (! flags.empty())
             ++flagged;
-        std::printf ("%3d  %-17s %-22s %8.3f %8.2f %7.2f %7.2f %8.0f  %s\n", i, sound.family, sound.name,
-                     (double) sound.trimDb, result.loudness, result.truePeak, result.decay, result.centroid,
-                     flags.c_str());
+        std::printf ("%3d  %-17s %-22s %8.3f %8.2f %7.2f %7.3f %7.2f %8.0f %6.1f  %s\n", i, sound.family,
+                     sound.name, (double) sound.trimDb, result.loudness, result.truePeak, result.attack, result.decay,
+                     result.centroid, result.width, flags.c_str());
     }
 
     int duplicates = 0;
@@ -230,9 +239,8 @@ int main (int argc, char** argv)
                 closestA = a;
                 closestB = b;
             }
-            const bool sameFamily = std::strcmp (soundA.family, soundB.family) == 0;
             if (parameters < parameterDuplicateDistance
-                || (sameFamily && features < featureDuplicateDistance && parameters < featureCheckParameterDistance))
+                || (features < featureDuplicateDistance && parameters < featureCheckParameterDistance))
             {
                 ++duplicates;
                 std::printf ("near duplicate: %d %s / %d %s (parameter distance %.3f, feature distance %.3f)\n", a,

@@ -153,17 +153,51 @@ double truePeakDb (const Stereo& audio)
     return peak > 0.0 ? 20.0 * std::log10 (peak) : minusInfinity;
 }
 
+namespace
+{
+    std::vector<double> windowEnergies (const Stereo& audio, size_t window)
+    {
+        std::vector<double> energy;
+        for (size_t start = 0; start + window <= audio.left.size(); start += window)
+        {
+            double sum = 0.0;
+            for (size_t i = start; i < start + window; ++i)
+                sum += 0.5 * ((double) audio.left[i] * audio.left[i] + (double) audio.right[i] * audio.right[i]);
+            energy.push_back (sum / (double) window);
+        }
+        return energy;
+    }
+} // namespace
+
+double attackSeconds (const Stereo& audio)
+{
+    const auto window = (size_t) (0.001 * audio.sampleRate);
+    const auto energy = windowEnergies (audio, window);
+    if (energy.empty())
+        return 0.0;
+    const auto peak = (size_t) (std::max_element (energy.begin(), energy.end()) - energy.begin());
+    return (double) (peak * window) / audio.sampleRate;
+}
+
+double sideToMidDb (const Stereo& audio)
+{
+    double mid = 0.0, side = 0.0;
+    for (size_t i = 0; i < audio.left.size(); ++i)
+    {
+        const double m = 0.5 * ((double) audio.left[i] + audio.right[i]);
+        const double s = 0.5 * ((double) audio.left[i] - audio.right[i]);
+        mid += m * m;
+        side += s * s;
+    }
+    if (side <= 0.0 || mid <= 0.0)
+        return minusInfinity;
+    return 10.0 * std::log10 (side / mid);
+}
+
 double decaySeconds (const Stereo& audio)
 {
     const auto window = (size_t) (0.01 * audio.sampleRate);
-    std::vector<double> energy;
-    for (size_t start = 0; start + window <= audio.left.size(); start += window)
-    {
-        double sum = 0.0;
-        for (size_t i = start; i < start + window; ++i)
-            sum += 0.5 * ((double) audio.left[i] * audio.left[i] + (double) audio.right[i] * audio.right[i]);
-        energy.push_back (sum / (double) window);
-    }
+    const auto energy = windowEnergies (audio, window);
     if (energy.empty())
         return 0.0;
     const auto peak = (size_t) (std::max_element (energy.begin(), energy.end()) - energy.begin());

@@ -28,6 +28,12 @@ double truePeakDb (const Stereo& audio);
 /** Seconds from the loudest 10 ms window to the last window still within 40 dB of it. */
 double decaySeconds (const Stereo& audio);
 
+/** Seconds from the start to the loudest 1 ms window. */
+double attackSeconds (const Stereo& audio);
+
+/** Side energy over mid energy in dB; -infinity for a mono signal. */
+double sideToMidDb (const Stereo& audio);
+
 /** Magnitude-weighted mean frequency of the mid signal in Hz; 0 for silence. */
 double spectralCentroidHz (const Stereo& audio);
 } // namespace audit

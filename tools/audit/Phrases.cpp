@@ -56,7 +56,7 @@ Phrase phraseFor (std::string_view family)
 {
     // Kicks sit on A1 so the foundation lands near 55 Hz; toms a fourth higher, snares and hats above.
     if (family == "Deep kicks")
-        return hits (45, 8, 0.5, 0.2, 0.9f);
+        return hits (48, 8, 0.5, 0.2, 1.0f);
     if (family == "Toms and rims")
         return hits (50, 8, 0.5, 0.2, 0.9f);
     if (family == "Noise percussion")
@@ -77,7 +77,7 @@ Phrase phraseFor (std::string_view family)
         return line ({ 60, 60, 67, 60, 60, 67, 60, 72, 60, 60, 67, 60, 60, 67, 60, 72 }, 0.25, 0.12, 0.8f, 2.5);
     if (family == "Echo arpeggios")
         return line ({ 60, 64, 67, 72, 67, 64 }, 0.375, 0.25, 0.8f, 4.0);
-    if (family == "Signal plucks")
+    if (family == "Signal plucks" || family == "Perijove")
         return line ({ 60, 67, 64, 72, 67, 64 }, 0.5, 0.3, 0.8f, 3.0);
     return line ({ 60, 67, 64 }, 1.25, 1.0, 0.8f, 3.0);
 }
