@@ -43,102 +43,165 @@ namespace
 
     inline float wrap (float phase) noexcept { return phase - (float) (int) phase; }
 
-    // The per-sample loop; the releasing flag only changes between chunks, so it is a template argument.
+    // Interpolated sine for a phase that is never negative: the same value as sineAt without its floor.
+    inline float sineOfPositive (const float* sine, float p) noexcept
+    {
+        const float x = p * Tables::scale;
+        const int whole = (int) x;
+        const float fraction = x - (float) whole;
+        const int i = whole & (Tables::size - 1);
+        return sine[i] + (sine[i + 1] - sine[i]) * fraction;
+    }
+
+    // Per-sample values of one voice over one chunk, filled pass by pass.
+    struct VoiceFrame
+    {
+        float amplitude[Engine::maxChunkSamples];
+        float coefficient[Engine::maxChunkSamples];
+        float strikeDepth[Engine::maxChunkSamples];
+        float bloom[Engine::maxChunkSamples];
+        float noise[Engine::maxChunkSamples];
+        float phaseA[Engine::maxChunkSamples], phaseB[Engine::maxChunkSamples];
+        float phaseFoundation[Engine::maxChunkSamples], phasePartner[Engine::maxChunkSamples];
+        float phaseOvertone[Engine::maxChunkSamples], phaseModulator[Engine::maxChunkSamples];
+        float inLeft[Engine::maxChunkSamples], inRight[Engine::maxChunkSamples];
+        float foundation[Engine::maxChunkSamples];
+    };
+
+    // The per-sample synthesis, split into passes so that each loop carries only short dependency chains
+    // (envelopes, then phases, then table reads with no chain at all, then the filters). Every sample
+    // still sees exactly the arithmetic of one fused loop. The releasing flag only changes between
+    // chunks, so it is a template argument.
     template <bool releasing>
     void renderVoice (Engine::Voice& voice, const ChunkValues& shared, const VoiceChunk& c, const float* sine,
                       float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
     {
-        float envelope = voice.envelope, attackProgress = voice.attackProgress, bloomProgress = voice.bloomProgress;
-        float strike = voice.strikeEnvelope, body = voice.bodyEnvelope, noiseEnvelope = voice.noiseEnvelope;
-        float phaseA = voice.carrierPhaseA, phaseB = voice.carrierPhaseB, phaseFoundation = voice.foundationPhase;
-        float phaseOvertone = voice.overtonePhase, phasePartner = voice.partnerPhase, phaseModulator = voice.modulatorPhase;
-        std::uint32_t noiseState = voice.noiseState;
-        float lastNoise = voice.lastNoise;
+        VoiceFrame frame;
+
+        // Envelopes and the noise generator; the strike-driven values use the strike before its decay.
+        {
+            float envelope = voice.envelope, attackProgress = voice.attackProgress, bloomProgress = voice.bloomProgress;
+            float strike = voice.strikeEnvelope, body = voice.bodyEnvelope, noiseEnvelope = voice.noiseEnvelope;
+            std::uint32_t noiseState = voice.noiseState;
+            float lastNoise = voice.lastNoise;
+            const float oneMinusHold = 1.0f - shared.hold;
+            float pitchDrop[Engine::maxChunkSamples];
+            for (int i = 0; i < n; ++i)
+            {
+                if constexpr (releasing)
+                {
+                    envelope *= shared.releaseFactor;
+                }
+                else
+                {
+                    attackProgress = std::min (attackProgress + shared.attackStep, 1.0f);
+                    envelope = (3.0f - 2.0f * attackProgress) * (attackProgress * attackProgress);
+                }
+                bloomProgress = std::min (bloomProgress + shared.bloomStep, 1.0f);
+                frame.bloom[i] = bloomProgress;
+                pitchDrop[i] = 1.0f + shared.dropRange * strike * c.dropFade;
+                frame.strikeDepth[i] = c.modulationIndex * strike;
+
+                noiseState = noiseState * 1664525u + 1013904223u;
+                const float white = (float) (std::int32_t) noiseState * noiseScale;
+                frame.noise[i] = (white - lastNoise) * c.noiseLevel * noiseEnvelope;
+                lastNoise = white;
+
+                frame.amplitude[i] = (body * oneMinusHold + shared.hold) * envelope;
+                frame.coefficient[i] = c.base + (c.bright - c.base) * strike;
+
+                strike *= shared.strikeFactor;
+                body *= shared.bodyFactor;
+                noiseEnvelope *= shared.noiseFactor;
+            }
+            voice.envelope = envelope;
+            voice.attackProgress = attackProgress;
+            voice.bloomProgress = bloomProgress;
+            voice.strikeEnvelope = strike;
+            voice.bodyEnvelope = body;
+            voice.noiseEnvelope = noiseEnvelope;
+            voice.noiseState = noiseState;
+            voice.lastNoise = lastNoise;
+
+            // Phases as read at each sample, then advanced (the carriers and foundation by the pitch drop).
+            float phaseA = voice.carrierPhaseA, phaseB = voice.carrierPhaseB, phaseFoundation = voice.foundationPhase;
+            float phaseOvertone = voice.overtonePhase, phasePartner = voice.partnerPhase, phaseModulator = voice.modulatorPhase;
+            for (int i = 0; i < n; ++i)
+            {
+                frame.phaseA[i] = phaseA;
+                frame.phaseB[i] = phaseB;
+                frame.phaseFoundation[i] = phaseFoundation;
+                frame.phasePartner[i] = phasePartner;
+                frame.phaseOvertone[i] = phaseOvertone;
+                frame.phaseModulator[i] = phaseModulator;
+                phaseA = wrap (phaseA + c.incrementA * pitchDrop[i]);
+                phaseB = wrap (phaseB + c.incrementB * pitchDrop[i]);
+                phaseFoundation = wrap (phaseFoundation + c.incrementFoundation * pitchDrop[i]);
+                phasePartner = wrap (phasePartner + c.incrementPartner);
+                phaseOvertone = wrap (phaseOvertone + c.incrementOvertone);
+                // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
+                phaseModulator = wrap (phaseModulator + c.incrementModulator);
+            }
+            voice.carrierPhaseA = phaseA;
+            voice.carrierPhaseB = phaseB;
+            voice.foundationPhase = phaseFoundation;
+            voice.overtonePhase = phaseOvertone;
+            voice.partnerPhase = phasePartner;
+            voice.modulatorPhase = phaseModulator;
+        }
+
+        // Oscillator reads: independent from sample to sample.
+        const float* __restrict lowerTable = c.lowerTable;
+        const float* __restrict upperTable = c.upperTable;
+        for (int i = 0; i < n; ++i)
+        {
+            const float xA = frame.phaseA[i] * Tables::scale;
+            const int iA = (int) xA;
+            const float fA = xA - (float) iA;
+            const float lowerA = lowerTable[iA] + (lowerTable[iA + 1] - lowerTable[iA]) * fA;
+            const float upperA = upperTable[iA] + (upperTable[iA + 1] - upperTable[iA]) * fA;
+            const float xB = frame.phaseB[i] * Tables::scale;
+            const int iB = (int) xB;
+            const float fB = xB - (float) iB;
+            const float lowerB = lowerTable[iB] + (lowerTable[iB + 1] - lowerTable[iB]) * fB;
+            const float upperB = upperTable[iB] + (upperTable[iB + 1] - upperTable[iB]) * fB;
+            const float carrierA = (lowerA + (upperA - lowerA) * c.morph) * c.carrierLevel;
+            const float carrierB = (lowerB + (upperB - lowerB) * c.morph) * c.carrierLevel;
+
+            frame.foundation[i] = sineOfPositive (sine, frame.phaseFoundation[i]) * c.foundationLevel;
+            const float partner = sineOfPositive (sine, frame.phasePartner[i]);
+            const float modulator = sineOfPositive (sine, frame.phaseModulator[i]);
+
+            float struck = frame.phaseOvertone[i] + frame.strikeDepth[i] * modulator;
+            struck = struck < 0.0f ? struck + 1.0f : (struck >= 1.0f ? struck - 1.0f : struck);
+            const float overtone = frame.bloom[i] * (sineOfPositive (sine, struck) + c.partnerLevel * partner) * c.overtoneLevel;
+
+            const float noise = frame.noise[i];
+            frame.inLeft[i] = noise + overtone * c.overtoneLeft + carrierA * c.near + carrierB * c.far;
+            frame.inRight[i] = -0.48f * noise + overtone * c.overtoneRight + carrierB * c.near + carrierA * c.far;
+        }
+
+        // The two low-pass stages and the output, with the fading copy of a stolen voice.
         float firstLeft = voice.filterFirst[0], firstRight = voice.filterFirst[1];
         float secondLeft = voice.filterSecond[0], secondRight = voice.filterSecond[1];
         float declickLeft = voice.declick[0], declickRight = voice.declick[1];
         float outLeft = voice.lastOutput[0], outRight = voice.lastOutput[1];
-
-        const float oneMinusHold = 1.0f - shared.hold;
-
+        const float gain = c.gain;
         for (int i = 0; i < n; ++i)
         {
-            if constexpr (releasing)
-            {
-                envelope *= shared.releaseFactor;
-            }
-            else
-            {
-                attackProgress = std::min (attackProgress + shared.attackStep, 1.0f);
-                envelope = (3.0f - 2.0f * attackProgress) * (attackProgress * attackProgress);
-            }
-            bloomProgress = std::min (bloomProgress + shared.bloomStep, 1.0f);
+            const float k = frame.coefficient[i];
+            firstLeft += (frame.inLeft[i] - firstLeft) * k;
+            secondLeft += (firstLeft - secondLeft) * k;
+            firstRight += (frame.inRight[i] - firstRight) * k;
+            secondRight += (firstRight - secondRight) * k;
 
-            const float pitchDrop = 1.0f + shared.dropRange * strike * c.dropFade;
-
-            const float modulator = sineAt (sine, phaseModulator);
-            phaseModulator = wrap (phaseModulator + c.incrementModulator);
-
-            const float lowerA = wavetableAt (c.lowerTable, phaseA);
-            const float upperA = wavetableAt (c.upperTable, phaseA);
-            const float lowerB = wavetableAt (c.lowerTable, phaseB);
-            const float upperB = wavetableAt (c.upperTable, phaseB);
-            const float carrierA = (lowerA + (upperA - lowerA) * c.morph) * c.carrierLevel;
-            const float carrierB = (lowerB + (upperB - lowerB) * c.morph) * c.carrierLevel;
-            const float foundation = sineAt (sine, phaseFoundation) * c.foundationLevel;
-            const float partner = sineAt (sine, phasePartner);
-
-            phaseA = wrap (phaseA + c.incrementA * pitchDrop);
-            phaseB = wrap (phaseB + c.incrementB * pitchDrop);
-            phaseFoundation = wrap (phaseFoundation + c.incrementFoundation * pitchDrop);
-            phasePartner = wrap (phasePartner + c.incrementPartner);
-
-            float struck = phaseOvertone + c.modulationIndex * strike * modulator;
-            struck = struck < 0.0f ? struck + 1.0f : (struck >= 1.0f ? struck - 1.0f : struck);
-            const float overtone = bloomProgress * (sineAt (sine, struck) + c.partnerLevel * partner) * c.overtoneLevel;
-            phaseOvertone = wrap (phaseOvertone + c.incrementOvertone);
-
-            noiseState = noiseState * 1664525u + 1013904223u;
-            const float white = (float) (std::int32_t) noiseState * noiseScale;
-            const float noise = (white - lastNoise) * c.noiseLevel * noiseEnvelope;
-            lastNoise = white;
-
-            const float amplitude = (body * oneMinusHold + shared.hold) * envelope;
-            const float coefficient = c.base + (c.bright - c.base) * strike;
-
-            strike *= shared.strikeFactor;
-            body *= shared.bodyFactor;
-            noiseEnvelope *= shared.noiseFactor;
-
-            const float inLeft = noise + overtone * c.overtoneLeft + carrierA * c.near + carrierB * c.far;
-            const float inRight = -0.48f * noise + overtone * c.overtoneRight + carrierB * c.near + carrierA * c.far;
-            firstLeft += (inLeft - firstLeft) * coefficient;
-            secondLeft += (firstLeft - secondLeft) * coefficient;
-            firstRight += (inRight - firstRight) * coefficient;
-            secondRight += (firstRight - secondRight) * coefficient;
-
-            outLeft = (foundation + secondLeft) * c.gain * amplitude + declickLeft;
-            outRight = (foundation + secondRight) * c.gain * amplitude + declickRight;
+            outLeft = (frame.foundation[i] + secondLeft) * gain * frame.amplitude[i] + declickLeft;
+            outRight = (frame.foundation[i] + secondRight) * gain * frame.amplitude[i] + declickRight;
             declickLeft *= declickCoefficient;
             declickRight *= declickCoefficient;
             left[i] += outLeft;
             right[i] += outRight;
         }
-
-        voice.envelope = envelope;
-        voice.attackProgress = attackProgress;
-        voice.bloomProgress = bloomProgress;
-        voice.strikeEnvelope = strike;
-        voice.bodyEnvelope = body;
-        voice.noiseEnvelope = noiseEnvelope;
-        voice.carrierPhaseA = phaseA;
-        voice.carrierPhaseB = phaseB;
-        voice.foundationPhase = phaseFoundation;
-        voice.overtonePhase = phaseOvertone;
-        voice.partnerPhase = phasePartner;
-        voice.modulatorPhase = phaseModulator;
-        voice.noiseState = noiseState;
-        voice.lastNoise = lastNoise;
         voice.filterFirst[0] = firstLeft;
         voice.filterFirst[1] = firstRight;
         voice.filterSecond[0] = secondLeft;

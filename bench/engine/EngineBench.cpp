@@ -1,0 +1,107 @@
+// Engine cost at 48 kHz in 256- and 32-sample blocks: full polyphony with the default sound and with every
+// effect module on, the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
+// rendered per CPU second.
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+using celvane::Engine;
+using celvane::SoundValues;
+namespace sound = celvane::sound;
+
+constexpr double sampleRate = 48000.0;
+
+SoundValues allEffects()
+{
+    auto v = celvane::defaultValues();
+    v[sound::echo] = 60.0f;
+    v[sound::feedback] = 50.0f;
+    v[sound::space] = 70.0f;
+    v[sound::roomMix] = 50.0f;
+    v[sound::chorusMix] = 50.0f;
+    v[sound::satMix] = 50.0f;
+    v[sound::flangerMix] = 50.0f;
+    return v;
+}
+
+std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices)
+{
+    auto engine = std::make_unique<Engine>();
+    engine->prepare (sampleRate, values, 0.0f);
+    for (int i = 0; i < voices; ++i)
+        engine->noteOn (i % 16, 36 + 2 * i, 0.5f + 0.02f * (float) i, 36 + 2 * i, (unsigned long long) i);
+    // Past the attack and strike, into the steady state a held chord spends most of its time in.
+    std::vector<float> left (256), right (256);
+    for (int i = 0; i < 200; ++i)
+        engine->render (left.data(), right.data(), 256);
+    return engine;
+}
+
+void report (benchmark::State& state, int blockSize)
+{
+    const auto samples = (double) state.iterations() * blockSize;
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["realTime"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+void renderEngine (benchmark::State& state, const SoundValues& values, int voices)
+{
+    const int blockSize = (int) state.range (0);
+    auto engine = engineWith (values, voices);
+    std::vector<float> left ((std::size_t) blockSize), right ((std::size_t) blockSize);
+    const juce::ScopedNoDenormals noDenormals; // as the processor's block callback
+    for (auto _ : state)
+    {
+        engine->render (left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    if (engine->voicesInUse() != voices)
+        state.SkipWithError ("voices ended during the run");
+    report (state, blockSize);
+}
+
+void BM_VoicesDefault (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 24); }
+void BM_VoicesAllEffects (benchmark::State& state) { renderEngine (state, allEffects(), 24); }
+void BM_OneVoice (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 1); }
+void BM_Idle (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 0); }
+
+// The effect chain with all six modules on, fed seeded noise, in chunks of at most 32 as render does.
+void BM_EffectChain (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    auto engine = engineWith (allEffects(), 0);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
+    std::vector<float> inputLeft ((std::size_t) blockSize), inputRight ((std::size_t) blockSize);
+    for (auto& x : inputLeft)
+        x = noise (random);
+    for (auto& x : inputRight)
+        x = noise (random);
+    std::vector<float> left ((std::size_t) blockSize), right ((std::size_t) blockSize);
+    const juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        left = inputLeft;
+        right = inputRight;
+        for (int start = 0; start < blockSize; start += Engine::maxChunkSamples)
+            engine->effects (left.data() + start, right.data() + start, std::min (Engine::maxChunkSamples, blockSize - start));
+        benchmark::DoNotOptimize (left.data());
+        benchmark::ClobberMemory();
+    }
+    report (state, blockSize);
+}
+} // namespace
+
+BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
+BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
+BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
+BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);
+BENCHMARK (BM_Idle)->Arg (256)->Arg (32);

@@ -1,0 +1,169 @@
+// Shared helpers for the engine tests: sounds with the effects out of the way, rendering into buffers,
+// and the measurements (RMS, peaks, tone amplitude, pitch) the tests make on rendered audio.
+#pragma once
+
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace celvane::testing
+{
+using sound::Index;
+
+/** The default sound with every effect that colours or delays the output switched off, unity width,
+    0 dB output: what leaves the engine is the plain voice sum (below the limiter's knee). */
+inline SoundValues drySound()
+{
+    auto v = defaultValues();
+    v[sound::echo] = 0.0f;
+    v[sound::space] = 0.0f;
+    v[sound::roomMix] = 0.0f;
+    v[sound::chorusMix] = 0.0f;
+    v[sound::satMix] = 0.0f;
+    v[sound::flangerMix] = 0.0f;
+    v[sound::width] = 100.0f;
+    v[sound::master] = 0.0f;
+    return v;
+}
+
+/** Only the foundation sine, steady: no drift, strike, body decay or tide. */
+inline SoundValues foundationOnly()
+{
+    auto v = drySound();
+    v[sound::cloud] = 0.0f;
+    v[sound::halo] = 0.0f;
+    v[sound::air] = 0.0f;
+    v[sound::tide] = 0.0f;
+    v[sound::holdLevel] = 100.0f;
+    v[sound::bendDepth] = 0.0f;
+    v[sound::foundation] = 100.0f;
+    return v;
+}
+
+/** Every one of the six effect modules clearly on. */
+inline SoundValues allEffectsSound()
+{
+    auto v = defaultValues();
+    v[sound::echo] = 60.0f;
+    v[sound::feedback] = 50.0f;
+    v[sound::space] = 70.0f;
+    v[sound::roomMix] = 50.0f;
+    v[sound::chorusMix] = 50.0f;
+    v[sound::satMix] = 50.0f;
+    v[sound::flangerMix] = 50.0f;
+    return v;
+}
+
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    std::size_t size() const { return left.size(); }
+    void append (const Stereo& other)
+    {
+        left.insert (left.end(), other.left.begin(), other.left.end());
+        right.insert (right.end(), other.right.begin(), other.right.end());
+    }
+};
+
+/** Renders numSamples in calls of blockSize samples. */
+inline Stereo render (Engine& engine, int numSamples, int blockSize = 256)
+{
+    Stereo out { std::vector<float> ((std::size_t) numSamples), std::vector<float> ((std::size_t) numSamples) };
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int n = std::min (blockSize, numSamples - start);
+        engine.render (out.left.data() + start, out.right.data() + start, n);
+    }
+    return out;
+}
+
+inline int samplesFor (const Engine& engine, double seconds)
+{
+    return (int) std::lround (seconds * (double) engine.getSampleRate());
+}
+
+inline Stereo renderSeconds (Engine& engine, double seconds, int blockSize = 256)
+{
+    return render (engine, samplesFor (engine, seconds), blockSize);
+}
+
+inline double rms (const std::vector<float>& x, std::size_t begin = 0, std::size_t end = 0)
+{
+    if (end == 0 || end > x.size())
+        end = x.size();
+    double sum = 0.0;
+    for (auto i = begin; i < end; ++i)
+        sum += (double) x[i] * x[i];
+    return end > begin ? std::sqrt (sum / (double) (end - begin)) : 0.0;
+}
+
+inline float peak (const std::vector<float>& x, std::size_t begin = 0, std::size_t end = 0)
+{
+    if (end == 0 || end > x.size())
+        end = x.size();
+    float p = 0.0f;
+    for (auto i = begin; i < end; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+
+/** Amplitude of the component at hz in x[begin, begin + length), Hann-windowed (a sine of amplitude a reads a). */
+inline double toneAmplitude (const std::vector<float>& x, std::size_t begin, std::size_t length, double hz, double sampleRate)
+{
+    constexpr double twoPi = 6.283185307179586;
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (twoPi * (double) i / (double) length);
+        const double phase = twoPi * hz * (double) i / sampleRate;
+        re += w * x[begin + i] * std::cos (phase);
+        im += w * x[begin + i] * std::sin (phase);
+        windowSum += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+/** The strongest frequency between lowHz and highHz, searched in 0.5 Hz steps. */
+inline double strongestFrequency (const std::vector<float>& x, std::size_t begin, std::size_t length,
+                                  double lowHz, double highHz, double sampleRate)
+{
+    double best = lowHz, bestAmplitude = -1.0;
+    for (double hz = lowHz; hz <= highHz; hz += 0.5)
+    {
+        const double a = toneAmplitude (x, begin, length, hz, sampleRate);
+        if (a > bestAmplitude)
+        {
+            bestAmplitude = a;
+            best = hz;
+        }
+    }
+    return best;
+}
+
+inline bool allFinite (const Stereo& s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (! std::isfinite (s.left[i]) || ! std::isfinite (s.right[i]))
+            return false;
+    return true;
+}
+
+/** An engine on the heap (it is large), prepared with the given sound. */
+inline std::unique_ptr<Engine> makeEngine (const SoundValues& values, double sampleRate = 48000.0, float trimDb = 0.0f)
+{
+    auto engine = std::make_unique<Engine>();
+    engine->prepare (sampleRate, values, trimDb);
+    return engine;
+}
+
+/** Lets the 18 ms smoothing reach new values while nothing sounds (an idle engine still smooths). */
+inline void settle (Engine& engine, const SoundValues& values, float trimDb = 0.0f)
+{
+    engine.parameters (values, trimDb);
+    render (engine, samplesFor (engine, 1.0));
+}
+} // namespace celvane::testing
