@@ -1,11 +1,14 @@
 // celvane-audit: renders every factory sound through the engine on a phrase suited to its family and
 // prints loudness (LUFS), true peak, decay and spectral centroid; flags sounds whose trimmed loudness
 // strays more than 1 dB from the bank's median, and pairs of sounds too alike to tell apart.
-// With --trims it prints the trim each sound needs to reach the median (or --target) instead.
+// With --trims it prints the trim each sound needs to reach the median (or --target) instead; with
+// --wav it also writes each phrase render to a folder for listening.
 #include "Measure.h"
 #include "Phrases.h"
 
 #include "content/Bank.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +50,7 @@ struct Options
     double target = 0.0;
     int jobs = 8;
     int first = 0, last = celvane::numFactorySounds - 1;
+    std::string wavFolder; // when set, each phrase render is also written there for listening
 };
 
 bool parse (int argc, char** argv, Options& options)
@@ -72,6 +76,13 @@ bool parse (int argc, char** argv, Options& options)
                 return false;
             options.jobs = std::atoi (value);
         }
+        else if (arg == "--wav")
+        {
+            const char* value = next();
+            if (value == nullptr)
+                return false;
+            options.wavFolder = value;
+        }
         else if (arg == "--only")
         {
             const char* value = next();
@@ -89,10 +100,37 @@ bool parse (int argc, char** argv, Options& options)
     return true;
 }
 
-Result measure (const celvane::Sound& sound, double trim)
+// 24-bit stereo WAV through a temporary file beside the target; false when it could not be written.
+bool writeWav (const audit::Stereo& audio, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr)
+            return false;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), audio.sampleRate, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // the writer owns it now
+        const float* channels[] { audio.left.data(), audio.right.data() };
+        if (! writer->writeFromFloatArrays (channels, 2, (int) audio.left.size()))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+Result measure (const celvane::Sound& sound, double trim, const std::string& wavFolder = {}, int index = 0)
 {
     const auto phrase = audit::phraseFor (sound.family);
     const auto audio = audit::render (sound.values, (float) trim, phrase, sampleRate);
+    if (! wavFolder.empty())
+    {
+        const auto name = juce::String (index).paddedLeft ('0', 3) + " " + sound.name + ".wav";
+        if (! writeWav (audio, juce::File::getCurrentWorkingDirectory().getChildFile (wavFolder).getChildFile (name)))
+            std::fprintf (stderr, "celvane-audit: could not write %s\n", name.toRawUTF8());
+    }
     Result result;
     result.trim = trim;
     result.loudness = audit::integratedLoudness (audio);
@@ -178,13 +216,20 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: celvane-audit [--trims] [--target LUFS] [--jobs N] [--only FIRST[-LAST]]\n");
+        std::fprintf (stderr, "usage: celvane-audit [--trims] [--target LUFS] [--jobs N] [--only FIRST[-LAST]] [--wav FOLDER]\n");
         return 2;
     }
     const auto& bank = celvane::bank();
     std::vector<Result> results (bank.size());
 
-    parallel (options.first, options.last, options.jobs, [&] (int i) { results[(size_t) i] = measure (bank[(size_t) i], bank[(size_t) i].trimDb); });
+    if (! options.wavFolder.empty() && ! juce::File::getCurrentWorkingDirectory().getChildFile (options.wavFolder).createDirectory())
+    {
+        std::fprintf (stderr, "celvane-audit: could not create %s\n", options.wavFolder.c_str());
+        return 2;
+    }
+    parallel (options.first, options.last, options.jobs, [&] (int i) {
+        results[(size_t) i] = measure (bank[(size_t) i], bank[(size_t) i].trimDb, options.wavFolder, i);
+    });
 
     std::vector<double> loudness;
     for (int i = options.first; i <= options.last; ++i)
