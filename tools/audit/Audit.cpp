@@ -1,7 +1,8 @@
 // celvane-audit: renders every factory sound through the engine on a phrase suited to its family and
 // prints loudness (LUFS), true peak, decay and spectral centroid; flags sounds whose trimmed loudness
 // strays more than 1 dB from the bank's median, and pairs of sounds too alike to tell apart.
-// With --trims it prints the trim each sound needs to reach the median (or --target) instead; with
+// With --trims it prints the trim each sound needs to reach the median instead (or --target, or the mean
+// of the --anchor sounds, whose own trims are fixed); with
 // --wav it also writes each phrase render to a folder for listening.
 #include "Measure.h"
 #include "Phrases.h"
@@ -50,6 +51,7 @@ struct Options
     double target = 0.0;
     int jobs = 8;
     int first = 0, last = celvane::numFactorySounds - 1;
+    std::vector<int> anchors; // sounds whose trims are fixed: the target is their mean trimmed loudness
     std::string wavFolder; // when set, each phrase render is also written there for listening
 };
 
@@ -75,6 +77,23 @@ bool parse (int argc, char** argv, Options& options)
             if (value == nullptr || std::atoi (value) < 1)
                 return false;
             options.jobs = std::atoi (value);
+        }
+        else if (arg == "--anchor")
+        {
+            const char* value = next();
+            if (value == nullptr)
+                return false;
+            for (const char* p = value; *p != 0;)
+            {
+                char* end = nullptr;
+                const long index = std::strtol (p, &end, 10);
+                if (end == p || index < 0 || index >= celvane::numFactorySounds)
+                    return false;
+                options.anchors.push_back ((int) index);
+                p = *end == ',' ? end + 1 : end;
+                if (*end != ',' && *end != 0)
+                    return false;
+            }
         }
         else if (arg == "--wav")
         {
@@ -216,7 +235,7 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: celvane-audit [--trims] [--target LUFS] [--jobs N] [--only FIRST[-LAST]] [--wav FOLDER]\n");
+        std::fprintf (stderr, "usage: celvane-audit [--trims [--target LUFS | --anchor I,J,...]] [--jobs N] [--only FIRST[-LAST]] [--wav FOLDER]\n");
         return 2;
     }
     const auto& bank = celvane::bank();
@@ -239,7 +258,14 @@ int main (int argc, char** argv)
 
     if (options.trims)
     {
-        const double target = options.hasTarget ? options.target : middle;
+        double target = options.hasTarget ? options.target : middle;
+        if (! options.anchors.empty())
+        {
+            double sum = 0.0;
+            for (int anchor : options.anchors)
+                sum += measure (bank[(size_t) anchor], bank[(size_t) anchor].trimDb).loudness;
+            target = sum / (double) options.anchors.size();
+        }
         std::printf ("# trims that bring each sound to %.2f LUFS (index, suggested trim dB, current, name)\n", target);
         std::vector<Result> trimmed (bank.size());
         parallel (options.first, options.last, options.jobs, [&] (int i) { trimmed[(size_t) i] = trimTo (bank[(size_t) i], target); });

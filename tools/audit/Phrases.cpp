@@ -77,8 +77,12 @@ Phrase phraseFor (std::string_view family)
         return line ({ 60, 60, 67, 60, 60, 67, 60, 72, 60, 60, 67, 60, 60, 67, 60, 72 }, 0.25, 0.12, 0.8f, 2.5);
     if (family == "Echo arpeggios")
         return line ({ 60, 64, 67, 72, 67, 64 }, 0.375, 0.25, 0.8f, 4.0);
-    if (family == "Signal plucks" || family == "Perijove")
+    if (family == "Signal plucks")
         return line ({ 60, 67, 64, 72, 67, 64 }, 0.5, 0.3, 0.8f, 3.0);
+    // Orbiting sounds range from plucks to slow lines: the pluck phrase with notes held long enough
+    // for a slow attack to arrive and the orbit to move.
+    if (family == "Perijove")
+        return line ({ 60, 67, 64, 72, 67, 64 }, 0.5, 0.45, 0.8f, 3.0);
     return line ({ 60, 67, 64 }, 1.25, 1.0, 0.8f, 3.0);
 }
 } // namespace audit
