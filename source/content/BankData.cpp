@@ -1,5 +1,6 @@
 // The factory sound bank: 138 sounds in bank order, one block per sound, fifty values in five rows of
-// ten in the order of specs. Trims are measured with celvane-audit so every sound plays at one loudness.
+// ten in the order of specs. Outbound Carrier, First Ignition and Red Spot Relay keep their voiced trims;
+// every other trim is measured with celvane-audit (--trims --anchor 0,64,130) to their mean loudness.
 #include "Bank.h"
 
 namespace celvane
