@@ -77,6 +77,25 @@ Tables::Tables()
             table[size] = table[0];
         }
     }
+
+    for (int n = 0; n < size; ++n)
+    {
+        sinePairs[n][0] = sine[n];
+        sinePairs[n][1] = sine[n + 1];
+    }
+    for (int shape = 0; shape + 1 < numShapes; ++shape)
+    {
+        for (int level = 0; level < numLevels; ++level)
+        {
+            for (int n = 0; n < size; ++n)
+            {
+                shapePairs[shape][level][n][0] = spectra[shape][level][n];
+                shapePairs[shape][level][n][1] = spectra[shape][level][n + 1];
+                shapePairs[shape][level][n][2] = spectra[shape + 1][level][n];
+                shapePairs[shape][level][n][3] = spectra[shape + 1][level][n + 1];
+            }
+        }
+    }
 }
 
 const Tables& tables()

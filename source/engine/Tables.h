@@ -15,6 +15,12 @@ struct Tables
     float spectra[numShapes][numLevels][size + 1];
     float sine[size + 1];
 
+    // The same values regrouped so that one load fetches everything an interpolated read needs:
+    // shapePairs[s][l][n] = { spectra[s][l][n], [n + 1], spectra[s + 1][l][n], [n + 1] } (s = 0..2), and
+    // sinePairs[n] = { sine[n], sine[n + 1] }.
+    alignas (16) float shapePairs[numShapes - 1][numLevels][size][4];
+    alignas (8) float sinePairs[size][2];
+
     Tables();
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace celvane
 {
@@ -31,8 +32,7 @@ namespace
     // One voice's constants for one chunk.
     struct VoiceChunk
     {
-        const float* lowerTable;
-        const float* upperTable;
+        const float (*shapes)[4]; // the shape and the next one, at the chosen level
         float morph;
         float base, bright;
         float carrierLevel, overtoneLevel, partnerLevel, foundationLevel, dropFade, modulationIndex, noiseLevel;
@@ -41,175 +41,280 @@ namespace
         float incrementA, incrementB, incrementFoundation, incrementPartner, incrementOvertone, incrementModulator;
     };
 
-    inline float wrap (float phase) noexcept { return phase - (float) (int) phase; }
+    // Four voices are rendered side by side, one per vector lane, with the same arithmetic in every lane
+    // as a single voice would get; only the table reads are done lane by lane. The types are the GCC and
+    // Clang vector extensions, which compile to SSE2 on x86-64 and NEON on ARM.
+    constexpr int lanes = 4;
+    using Vec = float __attribute__ ((vector_size (16)));
+    using IntVec = std::int32_t __attribute__ ((vector_size (16)));
+    using UintVec = std::uint32_t __attribute__ ((vector_size (16)));
 
-    // Interpolated sine for a phase that is never negative: the same value as sineAt without its floor.
-    inline float sineOfPositive (const float* sine, float p) noexcept
-    {
-        const float x = p * Tables::scale;
-        const int whole = (int) x;
-        const float fraction = x - (float) whole;
-        const int i = whole & (Tables::size - 1);
-        return sine[i] + (sine[i + 1] - sine[i]) * fraction;
-    }
+    inline Vec broadcast (float x) noexcept { return Vec { x, x, x, x }; }
+    inline IntVec truncate (Vec x) noexcept { return __builtin_convertvector (x, IntVec); }
+    inline Vec toFloat (IntVec x) noexcept { return __builtin_convertvector (x, Vec); }
+    inline Vec wrap (Vec phase) noexcept { return phase - toFloat (truncate (phase)); }
+    inline Vec minimum (Vec a, Vec b) noexcept { return b < a ? b : a; } // as std::min (a, b)
 
-    // Per-sample values of one voice over one chunk, filled pass by pass.
-    struct VoiceFrame
+    using PairVec = float __attribute__ ((vector_size (8)));
+
+    // Lane indices go through memory: cheaper than extracting them with shuffles.
+    struct LaneIndices
     {
-        float amplitude[Engine::maxChunkSamples];
-        float coefficient[Engine::maxChunkSamples];
-        float strikeDepth[Engine::maxChunkSamples];
-        float bloom[Engine::maxChunkSamples];
-        float noise[Engine::maxChunkSamples];
-        float phaseA[Engine::maxChunkSamples], phaseB[Engine::maxChunkSamples];
-        float phaseFoundation[Engine::maxChunkSamples], phasePartner[Engine::maxChunkSamples];
-        float phaseOvertone[Engine::maxChunkSamples], phaseModulator[Engine::maxChunkSamples];
-        float inLeft[Engine::maxChunkSamples], inRight[Engine::maxChunkSamples];
-        float foundation[Engine::maxChunkSamples];
+        std::int32_t at[lanes];
+        explicit LaneIndices (IntVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
     };
 
-    // The per-sample synthesis, split into passes so that each loop carries only short dependency chains
-    // (envelopes, then phases, then table reads with no chain at all, then the filters). Every sample
-    // still sees exactly the arithmetic of one fused loop. The releasing flag only changes between
-    // chunks, so it is a template argument.
-    template <bool releasing>
-    void renderVoice (Engine::Voice& voice, const ChunkValues& shared, const VoiceChunk& c, const float* sine,
-                      float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
+    inline PairVec loadPair (const float* p) noexcept
     {
-        VoiceFrame frame;
+        PairVec v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
 
-        // Envelopes and the noise generator; the strike-driven values use the strike before its decay.
+    inline Vec loadQuad (const float* p) noexcept
+    {
+        Vec v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    // Interpolated sine of phases that are never negative: per lane one load of a neighbouring pair.
+    inline Vec sineOf (const float (*pairs)[2], Vec p) noexcept
+    {
+        const Vec x = p * broadcast (Tables::scale);
+        const IntVec whole = truncate (x);
+        const Vec fraction = x - toFloat (whole);
+        const LaneIndices i (whole & (Tables::size - 1));
+        const Vec low = __builtin_shufflevector (loadPair (pairs[i.at[0]]), loadPair (pairs[i.at[1]]), 0, 1, 2, 3);
+        const Vec high = __builtin_shufflevector (loadPair (pairs[i.at[2]]), loadPair (pairs[i.at[3]]), 0, 1, 2, 3);
+        const Vec a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+        const Vec b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+        return a + (b - a) * fraction;
+    }
+
+    // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; per lane one load.
+    inline Vec carrierOf (const float (*const* quads)[4], Vec p, Vec morph) noexcept
+    {
+        const Vec x = p * broadcast (Tables::scale);
+        const IntVec whole = truncate (x);
+        const Vec fraction = x - toFloat (whole);
+        const LaneIndices i (whole);
+        const Vec q0 = loadQuad (quads[0][i.at[0]]), q1 = loadQuad (quads[1][i.at[1]]);
+        const Vec q2 = loadQuad (quads[2][i.at[2]]), q3 = loadQuad (quads[3][i.at[3]]);
+        const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
+        const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
+        const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
+        const Vec upperPairs23 = __builtin_shufflevector (q2, q3, 2, 6, 3, 7);
+        const Vec lower0 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 0, 1, 4, 5);
+        const Vec lower1 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 2, 3, 6, 7);
+        const Vec upper0 = __builtin_shufflevector (upperPairs01, upperPairs23, 0, 1, 4, 5);
+        const Vec upper1 = __builtin_shufflevector (upperPairs01, upperPairs23, 2, 3, 6, 7);
+        const Vec lowerValue = lower0 + (lower1 - lower0) * fraction;
+        const Vec upperValue = upper0 + (upper1 - upper0) * fraction;
+        return lowerValue + (upperValue - lowerValue) * morph;
+    }
+
+    template <typename Field>
+    Vec laneValues (const VoiceChunk* chunks, int count, Field field, float unused) noexcept
+    {
+        Vec v = broadcast (unused);
+        for (int l = 0; l < count; ++l)
+            v[l] = chunks[l].*field;
+        return v;
+    }
+
+    template <typename Field>
+    Vec laneState (Engine::Voice* const* voices, int count, Field field, float unused) noexcept
+    {
+        Vec v = broadcast (unused);
+        for (int l = 0; l < count; ++l)
+            v[l] = voices[l]->*field;
+        return v;
+    }
+
+    template <typename Field>
+    void storeLanes (Engine::Voice* const* voices, int count, Field field, Vec v) noexcept
+    {
+        for (int l = 0; l < count; ++l)
+            voices[l]->*field = v[l];
+    }
+
+    // Renders up to four voices over one chunk and adds them to the outputs in voice order.
+    void renderGroup (Engine::Voice* const* voices, const VoiceChunk* chunks, int count, const ChunkValues& shared,
+                      const Tables& table, float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
+    {
+        using V = Engine::Voice;
+        using C = VoiceChunk;
+
+        // Empty lanes read a valid table with zero levels; their results are never stored.
+        const float (*quads[lanes])[4];
+        IntVec releasing {};
+        for (int l = 0; l < lanes; ++l)
         {
-            float envelope = voice.envelope, attackProgress = voice.attackProgress, bloomProgress = voice.bloomProgress;
-            float strike = voice.strikeEnvelope, body = voice.bodyEnvelope, noiseEnvelope = voice.noiseEnvelope;
-            std::uint32_t noiseState = voice.noiseState;
-            float lastNoise = voice.lastNoise;
-            const float oneMinusHold = 1.0f - shared.hold;
-            float pitchDrop[Engine::maxChunkSamples];
-            for (int i = 0; i < n; ++i)
-            {
-                if constexpr (releasing)
-                {
-                    envelope *= shared.releaseFactor;
-                }
-                else
-                {
-                    attackProgress = std::min (attackProgress + shared.attackStep, 1.0f);
-                    envelope = (3.0f - 2.0f * attackProgress) * (attackProgress * attackProgress);
-                }
-                bloomProgress = std::min (bloomProgress + shared.bloomStep, 1.0f);
-                frame.bloom[i] = bloomProgress;
-                pitchDrop[i] = 1.0f + shared.dropRange * strike * c.dropFade;
-                frame.strikeDepth[i] = c.modulationIndex * strike;
+            quads[l] = l < count ? chunks[l].shapes : table.shapePairs[0][0];
+            releasing[l] = l < count && voices[l]->releasing ? -1 : 0;
+        }
+        const float (*sine)[2] = table.sinePairs;
 
-                noiseState = noiseState * 1664525u + 1013904223u;
-                const float white = (float) (std::int32_t) noiseState * noiseScale;
-                frame.noise[i] = (white - lastNoise) * c.noiseLevel * noiseEnvelope;
-                lastNoise = white;
+        const Vec morph = laneValues (chunks, count, &C::morph, 0.0f);
+        const Vec base = laneValues (chunks, count, &C::base, 0.0f);
+        const Vec bright = laneValues (chunks, count, &C::bright, 0.0f);
+        const Vec carrierLevel = laneValues (chunks, count, &C::carrierLevel, 0.0f);
+        const Vec overtoneLevel = laneValues (chunks, count, &C::overtoneLevel, 0.0f);
+        const Vec partnerLevel = laneValues (chunks, count, &C::partnerLevel, 0.0f);
+        const Vec foundationLevel = laneValues (chunks, count, &C::foundationLevel, 0.0f);
+        const Vec dropFade = laneValues (chunks, count, &C::dropFade, 0.0f);
+        const Vec modulationIndex = laneValues (chunks, count, &C::modulationIndex, 0.0f);
+        const Vec noiseLevel = laneValues (chunks, count, &C::noiseLevel, 0.0f);
+        const Vec near = laneValues (chunks, count, &C::near, 0.0f);
+        const Vec far = laneValues (chunks, count, &C::far, 0.0f);
+        const Vec overtoneLeft = laneValues (chunks, count, &C::overtoneLeft, 0.0f);
+        const Vec overtoneRight = laneValues (chunks, count, &C::overtoneRight, 0.0f);
+        const Vec gain = laneValues (chunks, count, &C::gain, 0.0f);
+        const Vec incrementA = laneValues (chunks, count, &C::incrementA, 0.0f);
+        const Vec incrementB = laneValues (chunks, count, &C::incrementB, 0.0f);
+        const Vec incrementFoundation = laneValues (chunks, count, &C::incrementFoundation, 0.0f);
+        const Vec incrementPartner = laneValues (chunks, count, &C::incrementPartner, 0.0f);
+        const Vec incrementOvertone = laneValues (chunks, count, &C::incrementOvertone, 0.0f);
+        const Vec incrementModulator = laneValues (chunks, count, &C::incrementModulator, 0.0f);
 
-                frame.amplitude[i] = (body * oneMinusHold + shared.hold) * envelope;
-                frame.coefficient[i] = c.base + (c.bright - c.base) * strike;
-
-                strike *= shared.strikeFactor;
-                body *= shared.bodyFactor;
-                noiseEnvelope *= shared.noiseFactor;
-            }
-            voice.envelope = envelope;
-            voice.attackProgress = attackProgress;
-            voice.bloomProgress = bloomProgress;
-            voice.strikeEnvelope = strike;
-            voice.bodyEnvelope = body;
-            voice.noiseEnvelope = noiseEnvelope;
-            voice.noiseState = noiseState;
-            voice.lastNoise = lastNoise;
-
-            // Phases as read at each sample, then advanced (the carriers and foundation by the pitch drop).
-            float phaseA = voice.carrierPhaseA, phaseB = voice.carrierPhaseB, phaseFoundation = voice.foundationPhase;
-            float phaseOvertone = voice.overtonePhase, phasePartner = voice.partnerPhase, phaseModulator = voice.modulatorPhase;
-            for (int i = 0; i < n; ++i)
-            {
-                frame.phaseA[i] = phaseA;
-                frame.phaseB[i] = phaseB;
-                frame.phaseFoundation[i] = phaseFoundation;
-                frame.phasePartner[i] = phasePartner;
-                frame.phaseOvertone[i] = phaseOvertone;
-                frame.phaseModulator[i] = phaseModulator;
-                phaseA = wrap (phaseA + c.incrementA * pitchDrop[i]);
-                phaseB = wrap (phaseB + c.incrementB * pitchDrop[i]);
-                phaseFoundation = wrap (phaseFoundation + c.incrementFoundation * pitchDrop[i]);
-                phasePartner = wrap (phasePartner + c.incrementPartner);
-                phaseOvertone = wrap (phaseOvertone + c.incrementOvertone);
-                // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
-                phaseModulator = wrap (phaseModulator + c.incrementModulator);
-            }
-            voice.carrierPhaseA = phaseA;
-            voice.carrierPhaseB = phaseB;
-            voice.foundationPhase = phaseFoundation;
-            voice.overtonePhase = phaseOvertone;
-            voice.partnerPhase = phasePartner;
-            voice.modulatorPhase = phaseModulator;
+        Vec envelope = laneState (voices, count, &V::envelope, 0.0f);
+        Vec attackProgress = laneState (voices, count, &V::attackProgress, 0.0f);
+        Vec bloomProgress = laneState (voices, count, &V::bloomProgress, 0.0f);
+        Vec strike = laneState (voices, count, &V::strikeEnvelope, 0.0f);
+        Vec body = laneState (voices, count, &V::bodyEnvelope, 0.0f);
+        Vec noiseEnvelope = laneState (voices, count, &V::noiseEnvelope, 0.0f);
+        Vec lastNoise = laneState (voices, count, &V::lastNoise, 0.0f);
+        Vec phaseA = laneState (voices, count, &V::carrierPhaseA, 0.0f);
+        Vec phaseB = laneState (voices, count, &V::carrierPhaseB, 0.0f);
+        Vec phaseFoundation = laneState (voices, count, &V::foundationPhase, 0.0f);
+        Vec phaseOvertone = laneState (voices, count, &V::overtonePhase, 0.0f);
+        Vec phasePartner = laneState (voices, count, &V::partnerPhase, 0.0f);
+        Vec phaseModulator = laneState (voices, count, &V::modulatorPhase, 0.0f);
+        UintVec noiseState {};
+        Vec firstLeft {}, firstRight {}, secondLeft {}, secondRight {}, declickLeft {}, declickRight {}, outLeft {}, outRight {};
+        for (int l = 0; l < count; ++l)
+        {
+            const V& v = *voices[l];
+            noiseState[l] = v.noiseState;
+            firstLeft[l] = v.filterFirst[0];
+            firstRight[l] = v.filterFirst[1];
+            secondLeft[l] = v.filterSecond[0];
+            secondRight[l] = v.filterSecond[1];
+            declickLeft[l] = v.declick[0];
+            declickRight[l] = v.declick[1];
+            outLeft[l] = v.lastOutput[0];
+            outRight[l] = v.lastOutput[1];
         }
 
-        // Oscillator reads: independent from sample to sample.
-        const float* __restrict lowerTable = c.lowerTable;
-        const float* __restrict upperTable = c.upperTable;
+        const Vec one = broadcast (1.0f);
+        const Vec zero = broadcast (0.0f);
+        const Vec attackStep = broadcast (shared.attackStep);
+        const Vec releaseFactor = broadcast (shared.releaseFactor);
+        const Vec bloomStep = broadcast (shared.bloomStep);
+        const Vec dropRange = broadcast (shared.dropRange);
+        const Vec hold = broadcast (shared.hold);
+        const Vec oneMinusHold = broadcast (1.0f - shared.hold);
+        const Vec strikeFactor = broadcast (shared.strikeFactor);
+        const Vec bodyFactor = broadcast (shared.bodyFactor);
+        const Vec noiseFactor = broadcast (shared.noiseFactor);
+        const Vec declickFactor = broadcast (declickCoefficient);
+        const Vec brightRange = bright - base;
+
+        Vec laneLeft[Engine::maxChunkSamples], laneRight[Engine::maxChunkSamples];
         for (int i = 0; i < n; ++i)
         {
-            const float xA = frame.phaseA[i] * Tables::scale;
-            const int iA = (int) xA;
-            const float fA = xA - (float) iA;
-            const float lowerA = lowerTable[iA] + (lowerTable[iA + 1] - lowerTable[iA]) * fA;
-            const float upperA = upperTable[iA] + (upperTable[iA + 1] - upperTable[iA]) * fA;
-            const float xB = frame.phaseB[i] * Tables::scale;
-            const int iB = (int) xB;
-            const float fB = xB - (float) iB;
-            const float lowerB = lowerTable[iB] + (lowerTable[iB + 1] - lowerTable[iB]) * fB;
-            const float upperB = upperTable[iB] + (upperTable[iB + 1] - upperTable[iB]) * fB;
-            const float carrierA = (lowerA + (upperA - lowerA) * c.morph) * c.carrierLevel;
-            const float carrierB = (lowerB + (upperB - lowerB) * c.morph) * c.carrierLevel;
+            // Envelope: release lanes fall, the others follow the S-shaped attack.
+            const Vec advanced = minimum (attackProgress + attackStep, one);
+            const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
+            envelope = releasing ? envelope * releaseFactor : attackEnvelope;
+            attackProgress = releasing ? attackProgress : advanced;
+            bloomProgress = minimum (bloomProgress + bloomStep, one);
 
-            frame.foundation[i] = sineOfPositive (sine, frame.phaseFoundation[i]) * c.foundationLevel;
-            const float partner = sineOfPositive (sine, frame.phasePartner[i]);
-            const float modulator = sineOfPositive (sine, frame.phaseModulator[i]);
+            const Vec pitchDrop = one + dropRange * strike * dropFade;
 
-            float struck = frame.phaseOvertone[i] + frame.strikeDepth[i] * modulator;
-            struck = struck < 0.0f ? struck + 1.0f : (struck >= 1.0f ? struck - 1.0f : struck);
-            const float overtone = frame.bloom[i] * (sineOfPositive (sine, struck) + c.partnerLevel * partner) * c.overtoneLevel;
+            const Vec modulator = sineOf (sine, phaseModulator);
+            // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
+            phaseModulator = wrap (phaseModulator + incrementModulator);
 
-            const float noise = frame.noise[i];
-            frame.inLeft[i] = noise + overtone * c.overtoneLeft + carrierA * c.near + carrierB * c.far;
-            frame.inRight[i] = -0.48f * noise + overtone * c.overtoneRight + carrierB * c.near + carrierA * c.far;
-        }
+            const Vec carrierA = carrierOf (quads, phaseA, morph) * carrierLevel;
+            const Vec carrierB = carrierOf (quads, phaseB, morph) * carrierLevel;
+            const Vec foundation = sineOf (sine, phaseFoundation) * foundationLevel;
+            const Vec partner = sineOf (sine, phasePartner);
 
-        // The two low-pass stages and the output, with the fading copy of a stolen voice.
-        float firstLeft = voice.filterFirst[0], firstRight = voice.filterFirst[1];
-        float secondLeft = voice.filterSecond[0], secondRight = voice.filterSecond[1];
-        float declickLeft = voice.declick[0], declickRight = voice.declick[1];
-        float outLeft = voice.lastOutput[0], outRight = voice.lastOutput[1];
-        const float gain = c.gain;
-        for (int i = 0; i < n; ++i)
-        {
-            const float k = frame.coefficient[i];
-            firstLeft += (frame.inLeft[i] - firstLeft) * k;
+            phaseA = wrap (phaseA + incrementA * pitchDrop);
+            phaseB = wrap (phaseB + incrementB * pitchDrop);
+            phaseFoundation = wrap (phaseFoundation + incrementFoundation * pitchDrop);
+            phasePartner = wrap (phasePartner + incrementPartner);
+
+            Vec struck = phaseOvertone + modulationIndex * strike * modulator;
+            struck = struck < zero ? struck + one : (struck >= one ? struck - one : struck);
+            const Vec overtone = bloomProgress * (sineOf (sine, struck) + partnerLevel * partner) * overtoneLevel;
+            phaseOvertone = wrap (phaseOvertone + incrementOvertone);
+
+            noiseState = noiseState * 1664525u + 1013904223u;
+            const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
+            const Vec noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
+            lastNoise = white;
+
+            const Vec amplitude = (body * oneMinusHold + hold) * envelope;
+            const Vec k = base + brightRange * strike;
+
+            strike *= strikeFactor;
+            body *= bodyFactor;
+            noiseEnvelope *= noiseFactor;
+
+            const Vec inLeft = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
+            const Vec inRight = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+            firstLeft += (inLeft - firstLeft) * k;
             secondLeft += (firstLeft - secondLeft) * k;
-            firstRight += (frame.inRight[i] - firstRight) * k;
+            firstRight += (inRight - firstRight) * k;
             secondRight += (firstRight - secondRight) * k;
 
-            outLeft = (frame.foundation[i] + secondLeft) * gain * frame.amplitude[i] + declickLeft;
-            outRight = (frame.foundation[i] + secondRight) * gain * frame.amplitude[i] + declickRight;
-            declickLeft *= declickCoefficient;
-            declickRight *= declickCoefficient;
-            left[i] += outLeft;
-            right[i] += outRight;
+            outLeft = (foundation + secondLeft) * gain * amplitude + declickLeft;
+            outRight = (foundation + secondRight) * gain * amplitude + declickRight;
+            declickLeft *= declickFactor;
+            declickRight *= declickFactor;
+            laneLeft[i] = outLeft;
+            laneRight[i] = outRight;
         }
-        voice.filterFirst[0] = firstLeft;
-        voice.filterFirst[1] = firstRight;
-        voice.filterSecond[0] = secondLeft;
-        voice.filterSecond[1] = secondRight;
-        voice.declick[0] = declickLeft;
-        voice.declick[1] = declickRight;
-        voice.lastOutput[0] = outLeft;
-        voice.lastOutput[1] = outRight;
+
+        // Voice by voice, in index order, as if each had been added on its own.
+        for (int l = 0; l < count; ++l)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] += laneLeft[i][l];
+                right[i] += laneRight[i][l];
+            }
+        }
+
+        storeLanes (voices, count, &V::envelope, envelope);
+        storeLanes (voices, count, &V::attackProgress, attackProgress);
+        storeLanes (voices, count, &V::bloomProgress, bloomProgress);
+        storeLanes (voices, count, &V::strikeEnvelope, strike);
+        storeLanes (voices, count, &V::bodyEnvelope, body);
+        storeLanes (voices, count, &V::noiseEnvelope, noiseEnvelope);
+        storeLanes (voices, count, &V::lastNoise, lastNoise);
+        storeLanes (voices, count, &V::carrierPhaseA, phaseA);
+        storeLanes (voices, count, &V::carrierPhaseB, phaseB);
+        storeLanes (voices, count, &V::foundationPhase, phaseFoundation);
+        storeLanes (voices, count, &V::overtonePhase, phaseOvertone);
+        storeLanes (voices, count, &V::partnerPhase, phasePartner);
+        storeLanes (voices, count, &V::modulatorPhase, phaseModulator);
+        for (int l = 0; l < count; ++l)
+        {
+            V& v = *voices[l];
+            v.noiseState = noiseState[l];
+            v.filterFirst[0] = firstLeft[l];
+            v.filterFirst[1] = firstRight[l];
+            v.filterSecond[0] = secondLeft[l];
+            v.filterSecond[1] = secondRight[l];
+            v.declick[0] = declickLeft[l];
+            v.declick[1] = declickRight[l];
+            v.lastOutput[0] = outLeft[l];
+            v.lastOutput[1] = outRight[l];
+        }
     }
 } // namespace
 
@@ -253,6 +358,9 @@ void Engine::renderVoices (float* left, float* right, int n)
     const float cutoffLimit = 0.43f * sr;
     const float strikeOctaves = std::exp2 (values[filterStrike]);
 
+    VoiceChunk chunks[numVoices];
+    Voice* sounding[numVoices];
+    int count = 0;
     for (auto& voice : voices)
     {
         if (! voice.active)
@@ -284,9 +392,9 @@ void Engine::renderVoices (float* left, float* right, int n)
                 break;
         }
 
-        VoiceChunk c;
-        c.lowerTable = table.spectra[shape][level];
-        c.upperTable = table.spectra[shape + 1][level];
+        VoiceChunk& c = chunks[count];
+        sounding[count++] = &voice;
+        c.shapes = table.shapePairs[shape][level];
         c.morph = position - (float) shape;
 
         float fc = values[cutoff] * std::exp2 (0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r);
@@ -321,14 +429,14 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.incrementOvertone = fo / sr;
         c.incrementModulator = fm / sr;
 
-        if (voice.releasing)
-            renderVoice<true> (voice, shared, c, sine, declickCoefficient, left, right, n);
-        else
-            renderVoice<false> (voice, shared, c, sine, declickCoefficient, left, right, n);
-
-        if (voice.releasing && voice.envelope < freeThreshold)
-            voice = Voice {};
     }
+
+    for (int first = 0; first < count; first += lanes)
+        renderGroup (sounding + first, chunks + first, std::min (lanes, count - first), shared, table, declickCoefficient, left, right, n);
+
+    for (int k = 0; k < count; ++k)
+        if (sounding[k]->releasing && sounding[k]->envelope < freeThreshold)
+            *sounding[k] = Voice {};
 
     orbitPhase += (float) n / (values[period] * sr);
     orbitPhase -= (float) (int) orbitPhase;
