@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "content/Bank.h"
 #include "processor/CelvaneProcessor.h"
 #include "RenderOptions.h"
 
@@ -62,6 +63,29 @@ bool readMidi (const juce::File& file, juce::MidiMessageSequence& result, juce::
     return true;
 }
 
+/** A factory sound by index or by name (case ignored); -1 when there is none. */
+int findSound (const juce::String& text)
+{
+    const auto& sounds = celvane::bank();
+    if (text.containsOnly ("0123456789"))
+    {
+        const auto index = text.getIntValue();
+        return index >= 0 && index < (int) sounds.size() ? index : -1;
+    }
+    for (size_t i = 0; i < sounds.size(); ++i)
+        if (text.equalsIgnoreCase (sounds[i].name))
+            return (int) i;
+    return -1;
+}
+
+void listSounds()
+{
+    const auto& sounds = celvane::bank();
+    for (size_t i = 0; i < sounds.size(); ++i)
+        std::cout << juce::String ((int) i).paddedLeft (' ', 3) << "  " << juce::String (sounds[i].family).paddedRight (' ', 18)
+                  << sounds[i].name << "\n";
+}
+
 bool applySettings (CelvaneProcessor& processor, const juce::Array<render::Setting>& settings, juce::String& error)
 {
     for (const auto& setting : settings)
@@ -102,6 +126,15 @@ int main (int argc, char** argv)
         std::cout << render::usage();
         return 0;
     }
+    if (options.listSounds)
+    {
+        listSounds();
+        return 0;
+    }
+
+    const int sound = options.sound.isEmpty() ? 0 : findSound (options.sound);
+    if (sound < 0)
+        return fail ("no factory sound named " + options.sound + " (see --list-sounds)");
 
     juce::MidiMessageSequence midi;
     if (options.midiFile != juce::File())
@@ -113,6 +146,9 @@ int main (int argc, char** argv)
         midi = demoPhrase();
 
     CelvaneProcessor processor;
+    processor.factory (sound);
+    if (options.soundFile != juce::File() && ! processor.readPatch (options.soundFile))
+        return fail ("not a readable Celvane sound file: " + options.soundFile.getFullPathName());
     if (! applySettings (processor, options.settings, error))
         return fail (error);
 

@@ -21,9 +21,14 @@ bool parseNumber (const juce::String& text, double& result)
 juce::String usage()
 {
     return "usage: celvane-render [MIDI_FILE] [-o OUT.wav] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
-           "                      [--set ID=VALUE ...]\n"
+           "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B]] [--export-midi FILE]\n"
+           "                      [--set ID=VALUE ...] [--list-sounds]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a WAV file.\n"
-           "  --set ID=VALUE  sets the parameter ID, in its own units (choices by index).\n";
+           "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
+           "  --clv FILE          applies a sound file\n"
+           "  --pattern N         plays factory pattern N on the internal clock for --bars bars (default 2)\n"
+           "  --export-midi FILE  also writes the pattern as a MIDI clip\n"
+           "  --set ID=VALUE      sets the parameter ID, in its own units (choices by index)\n";
 }
 
 bool parse (const juce::StringArray& arguments, Options& options, juce::String& error)
@@ -84,6 +89,40 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
                 return false;
             }
             options.tailSeconds = number;
+        }
+        else if (argument == "--list-sounds")
+            options.listSounds = true;
+        else if (argument == "--sound")
+        {
+            if (! next (value))
+                return false;
+            options.sound = value;
+        }
+        else if (argument == "--clv")
+        {
+            if (! next (value))
+                return false;
+            options.soundFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--export-midi")
+        {
+            if (! next (value))
+                return false;
+            options.midiExport = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--pattern" || argument == "--bars")
+        {
+            if (! next (value))
+                return false;
+            const bool isPattern = argument == "--pattern";
+            const double lowest = isPattern ? 0.0 : 1.0, highest = isPattern ? 1.0e6 : 256.0; // the renderer checks the pattern against the bank
+            if (! parseNumber (value, number) || number < lowest || number > highest || number != std::floor (number))
+            {
+                error = argument + " must be a whole number from " + juce::String ((int) lowest) + " to "
+                        + juce::String ((int) highest) + ": " + value;
+                return false;
+            }
+            (isPattern ? options.pattern : options.bars) = (int) number;
         }
         else if (argument == "--set")
         {

@@ -19,6 +19,12 @@ struct Options
     int blockSize = 256;
     double tailSeconds = 3.0;
     juce::Array<Setting> settings;
+    juce::String sound;        // factory sound by name or index; empty: factory sound 0
+    juce::File soundFile;      // a ".clv" sound file, applied after the factory sound
+    int pattern = -1;          // factory pattern played on the internal clock; -1: none
+    int bars = 2;              // bars of the pattern to render
+    juce::File midiExport;     // where to export the pattern as a MIDI clip
+    bool listSounds = false;
     bool help = false;
 };
 
