@@ -328,6 +328,7 @@ void Sequence::reset()
     lastClock = off;
     lastBeat = 0.0;
     noteEnd = 0.0;
+    claimedUntil = 0.0;
     playingStep.exchange (-1);
     running = false;
 }
@@ -388,8 +389,16 @@ void Sequence::generate (juce::MidiBuffer& out, int numSamples, double sampleRat
     const double beatsPerSample = bpm / (sampleRate * 60.0);
     const double end = start + numSamples * beatsPerSample;
 
-    if (note >= 0 && (lastClock != mode || (running && std::abs (start - lastBeat) > jumpSamples * beatsPerSample)))
+    const bool sameClock = running && lastClock == mode;
+    const bool jumped = running && std::abs (start - lastBeat) > jumpSamples * beatsPerSample;
+    if (note >= 0 && (lastClock != mode || jumped))
         noteOff (out, 0);
+
+    // This block claims the hits due from half a sample before its start up to half a sample before its end.
+    // While the position runs on, it starts exactly where the previous block's claim ended, so a hit that falls
+    // on a half sample between two blocks (a 1/16 at 120 bpm and 44.1 kHz does) sounds once, not never or twice.
+    const double claimFrom = sameClock && ! jumped ? claimedUntil : start - 0.5 * beatsPerSample;
+    const double claimTo = end - 0.5 * beatsPerSample;
 
     Timing timing;
     timing.stepLength = stepBeats();
@@ -412,11 +421,10 @@ void Sequence::generate (juce::MidiBuffer& out, int numSamples, double sampleRat
         for (int j = 0; j < hit.repeats; ++j)
         {
             const double t = hit.start + j * hit.span;
-            const double offset = toOffset (t);
-            if (offset < 0.0 || offset >= numSamples)
+            if (t < claimFrom || t >= claimTo)
                 continue;
 
-            const int sample = (int) offset;
+            const int sample = (int) juce::jlimit (0.0, numSamples - 1.0, toOffset (t));
 
             if (note >= 0)
             {
@@ -452,6 +460,7 @@ void Sequence::generate (juce::MidiBuffer& out, int numSamples, double sampleRat
     playingStep.exchange (patternStep (w, timing.length));
 
     lastBeat = end;
+    claimedUntil = claimTo;
     lastClock = mode;
     running = true;
 }

@@ -126,6 +126,7 @@ private:
     // Audio thread only (and reset).
     double lastBeat = 0.0;
     double noteEnd = 0.0;
+    double claimedUntil = 0.0; // beat up to which hits were handled; the next running block starts there
     int32_t note = -1;
     int32_t lastClock = 0;
     bool running = false;
