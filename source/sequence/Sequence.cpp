@@ -594,6 +594,12 @@ bool Sequence::read (const juce::File& file)
     juce::MemoryInputStream textStream (bytes, false);
     const auto text = textStream.readEntireStreamAsString();
 
+    // The framework's parser never returns from a processing instruction followed by text inside an element;
+    // pattern files have no instruction but the XML declaration, so any other one is refused unparsed.
+    const auto afterDeclaration = text.trimStart().startsWith ("<?") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
+    if (afterDeclaration.contains ("<?"))
+        return false;
+
     // Parsed from text alone: the document can name no other file for the parser to open.
     const auto xml = juce::XmlDocument::parse (text);
     if (xml == nullptr || ! xml->hasTagName ("CelvanePattern"))

@@ -200,6 +200,7 @@ TEST (SequenceFiles, MalformedOversizedAndHostileFilesChangeNothing)
         { "oversized", edited ([] (auto&) {}) + juce::String::repeatedString (" ", 65537) },
         { "entity in a value", entityHeader + "<!ENTITY t \"96.0\"> ]>\n" + good.fromFirstOccurrenceOf ("?>", false, false).replace ("seqTempo=\"", "seqTempo=\"&t;") },
         { "self-referencing entity", entityHeader + "<!ENTITY a \"&a;&a;\"> ]>\n" + good.fromFirstOccurrenceOf ("?>", false, false).replace ("seqTempo=\"", "seqTempo=\"&a;") },
+        { "instruction inside the root", good.replace ("<Step ", "<?pi?>text<Step ") },
         { "external entity", entityHeader + "<!ENTITY a SYSTEM \"/etc/hostname\"> ]>\n" + good.fromFirstOccurrenceOf ("?>", false, false).replace ("seqTempo=\"96.0\"", "seqTempo=\"&a;\"") },
     };
 
