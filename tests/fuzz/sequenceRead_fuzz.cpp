@@ -1,0 +1,85 @@
+// Fuzzes pattern-file reading: whatever bytes lie on disk, read() either loads a whole valid pattern or
+// changes nothing, and never crashes; a loaded pattern then plays a few blocks.
+#include "sequence/Sequence.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+class BareProcessor : public juce::AudioProcessor
+{
+public:
+    BareProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
+
+    const juce::String getName() const override { return "Bare"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    celvane::Sequence::layout (layout);
+    return layout;
+}
+
+struct Harness
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    BareProcessor processor;
+    juce::AudioProcessorValueTreeState parameters { processor, nullptr, "Celvane", makeLayout() };
+    celvane::Sequence sequence { parameters };
+    juce::TemporaryFile file { ".clvseq" };
+    juce::MidiBuffer out;
+
+    Harness()
+    {
+        out.ensureSize (32768);
+        sequence.set ("seqClock", 1.0f);
+    }
+
+    std::vector<float> values() const
+    {
+        std::vector<float> result;
+        for (auto* parameter : processor.getParameters())
+            result.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter)->convertFrom0to1 (parameter->getValue()));
+        return result;
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Harness harness;
+
+    if (! harness.file.getFile().replaceWithData (data, size))
+        return 0;
+
+    const auto before = harness.values();
+    if (! harness.sequence.read (harness.file.getFile()))
+    {
+        if (harness.values() != before)
+            std::abort(); // a rejected file changed the pattern
+        return 0;
+    }
+
+    harness.sequence.reset();
+    for (int block = 0; block < 8; ++block)
+        harness.sequence.generate (harness.out, 4096, 44100.0, nullptr);
+    return 0;
+}
