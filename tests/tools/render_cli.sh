@@ -31,6 +31,11 @@ expect_failure "malformed setting" --set cutoff
 expect_failure "bad sample rate" --rate 12abc
 expect_failure "bad block size" --block 0
 expect_failure "unknown option" --loud
+expect_failure "unknown sound" --sound "No Such Sound"
+expect_failure "sound index beyond the bank" --sound 138
+expect_failure "unreadable sound file" --clv "$work/text.mid"
+expect_failure "pattern beyond the factory set" --pattern 30
+expect_failure "unwritable MIDI clip" --pattern 0 --export-midi /nonexistent-folder/clip.mid
 
 rm -f "$work/out.wav"
 if ! "$render" -o /nonexistent-folder/out.wav --tail 0 2>"$work/stderr"; then
@@ -46,6 +51,14 @@ if "$render" --rate 44100 --block 7 --tail 0.5 --set cutoff=5000 --set echoSync=
 else
     echo "FAIL (good run): exit status non-zero"; failures=$((failures + 1))
 fi
+
+if "$render" --sound "First Ignition" --pattern 5 --bars 1 --tail 0.2 --export-midi "$work/clip.mid" -o "$work/pattern.wav" >/dev/null; then
+    [ -s "$work/pattern.wav" ] || { echo "FAIL (pattern): no WAV written"; failures=$((failures + 1)); }
+    head -c 4 "$work/clip.mid" | grep -q MThd || { echo "FAIL (pattern): no MIDI clip"; failures=$((failures + 1)); }
+else
+    echo "FAIL (pattern): exit status non-zero"; failures=$((failures + 1))
+fi
+"$render" --list-sounds | grep -q "Outbound Carrier" || { echo "FAIL (list): sound 0 missing"; failures=$((failures + 1)); }
 
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"
 exit $failures

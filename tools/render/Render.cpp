@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "content/Bank.h"
+#include "sequence/Patterns.h"
 #include "processor/CelvaneProcessor.h"
 #include "RenderOptions.h"
 
@@ -136,21 +137,32 @@ int main (int argc, char** argv)
     if (sound < 0)
         return fail ("no factory sound named " + options.sound + " (see --list-sounds)");
 
+    if (options.pattern >= (int) celvane::patterns().size())
+        return fail ("no factory pattern " + juce::String (options.pattern) + " (0.." + juce::String ((int) celvane::patterns().size() - 1) + ")");
+
     juce::MidiMessageSequence midi;
     if (options.midiFile != juce::File())
     {
         if (! readMidi (options.midiFile, midi, error))
             return fail (error);
     }
-    else
+    else if (options.pattern < 0)
         midi = demoPhrase();
 
     CelvaneProcessor processor;
     processor.factory (sound);
     if (options.soundFile != juce::File() && ! processor.readPatch (options.soundFile))
         return fail ("not a readable Celvane sound file: " + options.soundFile.getFullPathName());
+    if (options.pattern >= 0)
+    {
+        processor.sequence.load (options.pattern);
+        processor.sequence.set ("seqClock", 1.0f); // internal clock
+    }
     if (! applySettings (processor, options.settings, error))
         return fail (error);
+
+    if (options.midiExport != juce::File() && ! processor.sequence.exportMidi (options.midiExport))
+        return fail ("cannot write the MIDI clip " + options.midiExport.getFullPathName());
 
     // Open the output before rendering: an unwritable path fails fast and leaves nothing behind.
     juce::TemporaryFile temporary (options.outputFile);
@@ -171,7 +183,12 @@ int main (int argc, char** argv)
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    const double lastEvent = midi.getNumEvents() > 0 ? midi.getEndTime() : 0.0;
+    double lastEvent = midi.getNumEvents() > 0 ? midi.getEndTime() : 0.0;
+    if (options.pattern >= 0)
+    {
+        const auto tempo = (double) processor.parameters.getRawParameterValue ("seqTempo")->load();
+        lastEvent = juce::jmax (lastEvent, options.bars * 4.0 * 60.0 / tempo);
+    }
     const auto totalSamples = (juce::int64) std::ceil ((lastEvent + options.tailSeconds) * rate);
     const bool showProgress = totalSamples > (juce::int64) (rate * 20.0);
 
