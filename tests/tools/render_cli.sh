@@ -35,10 +35,10 @@ expect_failure "unknown sound" --sound "No Such Sound"
 expect_failure "sound index beyond the bank" --sound 138
 expect_failure "unreadable sound file" --clv "$work/text.mid"
 expect_failure "pattern beyond the factory set" --pattern 30
-expect_failure "unwritable MIDI clip" --pattern 0 --export-midi /nonexistent-folder/clip.mid
+expect_failure "unwritable MIDI clip" --pattern 0 --export-midi /proc/celvane-none/clip.mid
 
 rm -f "$work/out.wav"
-if ! "$render" -o /nonexistent-folder/out.wav --tail 0 2>"$work/stderr"; then
+if ! "$render" -o /proc/celvane-none/out.wav --tail 0 2>"$work/stderr"; then
     [ "$(wc -l <"$work/stderr")" -eq 1 ] || { echo "FAIL (unwritable): error is not one line"; failures=$((failures + 1)); }
 else
     echo "FAIL (unwritable): exit status 0"; failures=$((failures + 1))
