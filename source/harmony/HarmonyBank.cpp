@@ -30,6 +30,12 @@ constexpr std::array<int, 7> bankChoices { Harmony::tonic,        Harmony::scale
                                            Harmony::chordTones,   Harmony::chordVoicing,  Harmony::chordInversion,
                                            Harmony::outsideScale };
 
+/** Tag names compare exactly: the library's hasTagName ignores case, and "pad" is not a pad. */
+bool isNamed (const juce::XmlElement& element, const juce::Identifier& tag)
+{
+    return element.getTagName() == tag.toString();
+}
+
 juce::String gapAttribute (int tone) { return "chordGap" + juce::String (tone); }
 
 /** A whole attribute read as a decimal integer in lo..hi. Missing or malformed text fails. */
@@ -91,12 +97,6 @@ std::optional<juce::String> readSmallFile (const juce::File& file)
     return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
 }
 
-/** No bank carries a document type declaration; refusing it keeps the parser away from
-    user-defined entities, whose expansion is unbounded. */
-bool declaresDocumentType (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE");
-}
 } // namespace
 
 bool Harmony::writeBank (const juce::File& file) const
@@ -134,11 +134,11 @@ bool Harmony::writeBank (const juce::File& file) const
 bool Harmony::readBank (const juce::File& file)
 {
     const auto text = readSmallFile (file);
-    if (! text.has_value() || declaresDocumentType (*text))
+    if (! text.has_value())
         return false;
 
     const auto xml = juce::XmlDocument::parse (*text);
-    if (xml == nullptr || ! xml->hasTagName (rootTag))
+    if (xml == nullptr || ! isNamed (*xml, rootTag))
         return false;
 
     int version = 0;
@@ -164,7 +164,7 @@ bool Harmony::readBank (const juce::File& file)
     for (const auto* child : xml->getChildIterator())
     {
         const auto index = static_cast<size_t> (pad++);
-        if (! child->hasTagName (padTag)
+        if (! isNamed (*child, padTag)
             || ! readInteger (*child, degreeAttribute.toString(), 0, numDegrees - 1, padDegrees[index])
             || ! readInteger (*child, shapeAttribute.toString(), 0, numShapes - 1, padShapes[index]))
             return false;
