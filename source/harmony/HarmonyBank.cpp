@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace celvane
@@ -21,9 +22,6 @@ const juce::Identifier shapeAttribute { "shape" };
 constexpr int writtenVersion = 2;
 constexpr int versionWithoutTiming = 1;
 constexpr juce::int64 maxBankBytes = 65536;
-
-// Leading sign plus the digits of the largest int: longer text cannot be an in-range value.
-constexpr int maxIntegerChars = 11;
 
 // The chord parameters a bank stores, in the order they are written, read and applied.
 constexpr std::array<int, 7> bankChoices { Harmony::tonic,        Harmony::scale,         Harmony::chordShape,
@@ -44,13 +42,10 @@ bool readInteger (const juce::XmlElement& element, const juce::String& name, int
     if (! element.hasAttribute (name))
         return false;
     const auto text = element.getStringAttribute (name).toStdString();
-    if (text.empty() || text.size() > static_cast<size_t> (maxIntegerChars))
-        return false;
-
     int value = 0;
     const auto* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars (text.data(), end, value);
-    if (error != std::errc() || stop != end || value < lo || value > hi)
+    if (text.empty() || error != std::errc() || stop != end || value < lo || value > hi)
         return false;
     result = value;
     return true;
@@ -77,7 +72,8 @@ std::optional<juce::String> readSmallFile (const juce::File& file)
 {
     // A device or pipe could be endless or block: only regular files are read.
     std::error_code error;
-    const std::filesystem::path path (file.getFullPathName().toStdString());
+    const auto name = file.getFullPathName().toStdString();
+    const std::filesystem::path path (std::u8string (name.begin(), name.end()));
     if (! std::filesystem::is_regular_file (path, error) || error)
         return std::nullopt;
     const auto size = std::filesystem::file_size (path, error);
@@ -96,7 +92,6 @@ std::optional<juce::String> readSmallFile (const juce::File& file)
 
     return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
 }
-
 } // namespace
 
 bool Harmony::writeBank (const juce::File& file) const

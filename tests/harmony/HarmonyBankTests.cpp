@@ -151,6 +151,18 @@ TEST_F (HarmonyBankTest, RoundTripKeepsTheChordSetupOnly)
     EXPECT_EQ (target.value ("keyboardOctave"), 1);
 }
 
+TEST_F (HarmonyBankTest, DefaultBankReadsBack)
+{
+    // All gaps 0 and the default pads: the plainest bank must load too.
+    const auto bank = file ("defaults.clvbank");
+    ASSERT_TRUE (source.harmony.writeBank (bank));
+    setDistinctValues (target);
+    ASSERT_TRUE (target.harmony.readBank (bank)) << bank.loadFileAsString();
+    EXPECT_EQ (target.value ("chordGap2"), 0.0f);
+    EXPECT_EQ (target.value ("tonic"), 2);
+    EXPECT_EQ (target.harmony.currentProgression(), 0);
+}
+
 TEST_F (HarmonyBankTest, WrittenFileHasTheStoredLayout)
 {
     setDistinctValues (source);
