@@ -242,6 +242,7 @@ TEST_F (HarmonyBankTest, AcceptsValuesAtTheEndsOfTheirRanges)
         { "gap in exponent form", [] (BankText& b) { b.root.set ("chordGap5", "1.5e1"); }, "chordGap5", 15 },
         { "attributes in another order", [] (BankText& b) { std::reverse (b.root.attributes.begin(), b.root.attributes.end()); }, "tonic", 4 },
         { "comments and whitespace", [] (BankText& b) { b.inner = "  <!-- saved by hand -->\n"; }, "tonic", 4 },
+        { "a pad holding an element of its own", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"4\" shape=\"63\"><note a='>'/></Pad>"; }, "padShape8", 63 },
         { "exactly 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65536 - b.text().getNumBytesAsUTF8()); }, "tonic", 4 },
     };
     for (const auto& c : cases)
@@ -296,6 +297,7 @@ TEST_F (HarmonyBankTest, RejectsBadBanksWithoutChangingAnything)
         { "negative degree", setPad (0, "degree", "-1") },
         { "missing shape", [] (BankText& b) { b.pads[7].remove ("shape"); } },
         { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - b.text().getNumBytesAsUTF8()); } },
+        { "elements nested 40 deep in a pad", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" shape=\"2\">" + juce::String::repeatedString ("<x>", 40) + juce::String::repeatedString ("</x>", 40) + "</Pad>"; } },
         { "truncated", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" sha"; } },
     };
 
@@ -322,15 +324,20 @@ TEST_F (HarmonyBankTest, RejectsWhatIsNotABankFile)
     setDistinctValues (target);
     const auto before = target.snapshot();
 
-    const auto bytes = [this] (const void* data, size_t size) {
-        auto f = file ("raw.clvbank");
+    int made = 0;
+    const auto bytes = [this, &made] (const void* data, size_t size) {
+        auto f = file ("raw" + juce::String (made++) + ".clvbank");
         f.replaceWithData (data, size);
         return f;
     };
     const char zeros[16] {};
     const unsigned char binary[] = { 0xff, 0xfe, 0x00, 0xd8, 0x3c, 0x00, 0x00, 0x00, 0x80, 0x81 };
 
+    // Elements nested as deep as 64 KiB allows: the parser recurses once per level.
+    const auto deep = juce::String::repeatedString ("<a>", 65536 / 3).toStdString();
+
     const juce::File cases[] = {
+        bytes (deep.data(), deep.size()),
         file ("missing.clvbank"),
         folder,
         bytes ("", 0),
