@@ -2,7 +2,6 @@
 // Bank files come from disk, so reading checks the whole file before any parameter changes.
 #include "Harmony.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -24,9 +23,10 @@ constexpr int writtenVersion = 2;
 constexpr int versionWithoutTiming = 1;
 constexpr juce::int64 maxBankBytes = 65536;
 
-// A bank nests two levels deep. The library's parser recurses once per level, and 64 KiB of "<a>"
-// overflows a 1 MiB thread stack, so deeper documents are refused before parsing.
-constexpr int maxNesting = 32;
+// A bank holds nine elements. The library's parser recurses once per nested element, and 64 KiB of
+// "<a>" overflows a 1 MiB thread stack; bounding how many elements a file may open bounds the depth,
+// whatever the parser makes of the rest of the text.
+constexpr int maxElements = 64;
 
 // The chord parameters a bank stores, in the order they are written, read and applied.
 constexpr std::array<int, 7> bankChoices { Harmony::tonic,        Harmony::scale,         Harmony::chordShape,
@@ -98,79 +98,22 @@ std::optional<juce::String> readSmallFile (const juce::File& file)
     return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
 }
 
-/** True when elements nest at most limit deep. Errs on the deep side: every start tag the parser could
-    descend into is counted, and only markup the parser also skips is skipped. */
-bool nestsWithin (const std::string& text, int limit)
+/** False for text that the library's XML parser (JUCE 7) cannot read safely: more than maxElements
+    element openings, or a processing instruction after the leading declaration, which the parser turns
+    into an endless loop when text follows it inside an element ("<x><?a?>2" never returns). The checks
+    look at every '<' whatever its context, so quoting or malformed markup cannot hide one. */
+bool parserCanRead (const juce::String& text)
 {
-    const auto n = text.size();
-    size_t i = 0;
-    const auto skipPast = [&] (const char* end) {
-        const auto found = text.find (end, i);
-        i = found == std::string::npos ? n : found + std::char_traits<char>::length (end);
-    };
-    const auto startsHere = [&] (const char* prefix) { return text.compare (i, std::char_traits<char>::length (prefix), prefix) == 0; };
-
-    int depth = 0;
-    while (i < n)
+    const auto utf8 = text.toStdString();
+    const auto start = utf8.find_first_not_of (" \t\r\n");
+    int elements = 0;
+    for (auto i = utf8.find ('<'); i != std::string::npos; i = utf8.find ('<', i + 1))
     {
-        if (text[i] != '<')
-        {
-            ++i;
-        }
-        else if (startsHere ("<!--"))
-        {
-            i += 4;
-            skipPast ("-->");
-        }
-        else if (startsHere ("<![CDATA["))
-        {
-            i += 9;
-            skipPast ("]]>");
-        }
-        else if (startsHere ("<?"))
-        {
-            i += 2;
-            skipPast ("?>");
-        }
-        else if (startsHere ("</"))
-        {
-            depth = std::max (0, depth - 1);
-            i += 2;
-            skipPast (">");
-        }
-        else if (startsHere ("<!"))
-        {
-            // A document type, or markup the parser refuses inside elements.
-            i += 2;
-            skipPast (">");
-        }
-        else
-        {
-            // A start tag: it ends at the first '>' outside quoted attribute values.
-            char quote = 0;
-            bool selfClosing = false;
-            for (++i; i < n; ++i)
-            {
-                const auto c = text[i];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    selfClosing = text[i - 1] == '/';
-                    ++i;
-                    break;
-                }
-            }
-            if (! selfClosing && ++depth > limit)
-                return false;
-        }
+        const auto next = i + 1 < utf8.size() ? utf8[i + 1] : '\0';
+        if (next == '?' && i != start)
+            return false;
+        if (next != '/' && next != '!' && next != '?' && ++elements > maxElements)
+            return false;
     }
     return true;
 }
@@ -211,7 +154,7 @@ bool Harmony::writeBank (const juce::File& file) const
 bool Harmony::readBank (const juce::File& file)
 {
     const auto text = readSmallFile (file);
-    if (! text.has_value() || ! nestsWithin (text->toStdString(), maxNesting))
+    if (! text.has_value() || ! parserCanRead (*text))
         return false;
 
     const auto xml = juce::XmlDocument::parse (*text);

@@ -297,7 +297,9 @@ TEST_F (HarmonyBankTest, RejectsBadBanksWithoutChangingAnything)
         { "negative degree", setPad (0, "degree", "-1") },
         { "missing shape", [] (BankText& b) { b.pads[7].remove ("shape"); } },
         { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - b.text().getNumBytesAsUTF8()); } },
-        { "elements nested 40 deep in a pad", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" shape=\"2\">" + juce::String::repeatedString ("<x>", 40) + juce::String::repeatedString ("</x>", 40) + "</Pad>"; } },
+        { "more than 64 elements", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" shape=\"2\">" + juce::String::repeatedString ("<x>", 60) + juce::String::repeatedString ("</x>", 60) + "</Pad>"; } },
+        { "an open quote before many tags", [] (BankText& b) { b.inner = "<x a=\"" + juce::String::repeatedString ("<x>", 60); } },
+        { "processing instruction followed by text", [] (BankText& b) { b.inner = "<?note?>text"; } },
         { "truncated", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" sha"; } },
     };
 
