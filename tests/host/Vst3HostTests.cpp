@@ -80,9 +80,11 @@ TEST (Vst3Host, ParametersAppearInHostOrderWithNamesAndRanges)
     CelvaneProcessor reference;
     const auto& hosted = plugin->getParameters();
     const auto& own = reference.getParameters();
-    ASSERT_EQ (hosted.size(), own.size());
-    ASSERT_EQ (hosted.size(), 250);
-    for (int i = 0; i < hosted.size(); ++i)
+    ASSERT_EQ (own.size(), 250);
+    // The VST3 wrapper appends its own bypass and MIDI-controller parameters after the instrument's;
+    // the controllers are how VST3 hosts deliver pitch bend, the wheels and the sustain pedal.
+    ASSERT_GE (hosted.size(), own.size());
+    for (int i = 0; i < own.size(); ++i)
     {
         EXPECT_EQ (hosted[i]->getName (128), own[i]->getName (128)) << i;
         EXPECT_EQ (hosted[i]->getText (0.0f, 64), own[i]->getText (0.0f, 64)) << i;
@@ -122,16 +124,18 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
 
     juce::Random random (3);
     const auto& parameters = first->getParameters();
-    for (auto* parameter : parameters)
-        parameter->setValueNotifyingHost (random.nextFloat());
+    for (int i = 0; i < 250; ++i)
+        parameters[i]->setValueNotifyingHost (random.nextFloat());
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
     second->setStateInformation (state.getData(), (int) state.getSize());
 
+    // The instrument snaps values to their steps, so compare what it shows for them.
     const auto& restored = second->getParameters();
-    for (int i = 0; i < parameters.size(); ++i)
-        EXPECT_NEAR (restored[i]->getValue(), parameters[i]->getValue(), 1.0e-5f) << parameters[i]->getName (64);
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ (restored[i]->getText (restored[i]->getValue(), 64), parameters[i]->getText (parameters[i]->getValue(), 64))
+            << parameters[i]->getName (64);
 
     juce::MemoryBlock again;
     second->getStateInformation (again);
