@@ -15,6 +15,9 @@ constexpr int smallestEditorWidth = 840;
 constexpr int largestEditorWidth = 1764;
 constexpr int longestSoundName = 120;
 constexpr juce::int64 largestPatchBytes = 1048576;
+// A state holds one element per parameter under its root; room for a few more keeps later
+// versions' states readable by this reader's checks.
+constexpr int mostStateElements = 1024;
 const char* const evolvedSuffix = " / Evolved";
 const char* const userSoundName = "User sound";
 
@@ -173,7 +176,7 @@ void CelvaneProcessor::evolve()
 
 void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
 {
-    auto xml = celvane::xml::fromBinary (block.getData(), (int) block.getSize());
+    auto xml = celvane::xml::fromBinary (block.getData(), (int) block.getSize(), mostStateElements);
     if (xml == nullptr)
         return;
     const auto state = juce::ValueTree::fromXml (*xml);
@@ -304,7 +307,7 @@ void CelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = celvane::xml::fromBinary (data, sizeInBytes))
+    if (auto xml = celvane::xml::fromBinary (data, sizeInBytes, mostStateElements))
         restore (juce::ValueTree::fromXml (*xml), true, {});
 }
 
@@ -315,9 +318,6 @@ juce::File CelvaneProcessor::library()
 
 bool CelvaneProcessor::writePatch (const juce::File& file)
 {
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
     auto state = snapshot();
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
@@ -334,7 +334,7 @@ bool CelvaneProcessor::writePatch (const juce::File& file)
 
 bool CelvaneProcessor::readPatch (const juce::File& file)
 {
-    auto xml = celvane::xml::parseFile (file, largestPatchBytes);
+    auto xml = celvane::xml::parseFile (file, largestPatchBytes, mostStateElements);
     if (xml == nullptr)
         return false;
     return restore (juce::ValueTree::fromXml (*xml), false, file.getFileNameWithoutExtension());

@@ -1,5 +1,8 @@
 #include "XmlFiles.h"
 
+#include <cstring>
+#include <filesystem>
+
 namespace celvane::xml
 {
 namespace
@@ -7,32 +10,67 @@ namespace
 // The wrapper that copyXmlToBinary writes: a magic number, the text's length, then the text.
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryHeaderBytes = 8;
+
+/** Looks at every '<' whatever its context, so quoting or malformed markup cannot hide one. */
+bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
+{
+    size_t start = 0;
+    while (start < numBytes && std::strchr (" \t\r\n", text[start]) != nullptr)
+        ++start;
+
+    int elements = 0;
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+        const char next = i + 1 < numBytes ? text[i + 1] : '\0';
+        if (next == '?' && i != start)
+            return false;
+        if (next != '/' && next != '!' && next != '?' && ++elements > maximumElements)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes)
+std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maximumElements)
 {
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
         return nullptr;
     const auto* text = static_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
-        return nullptr;
-    // A zero byte would end the text early and hide what follows it.
     if (std::memchr (text, 0, numBytes) != nullptr)
         return nullptr;
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+        return nullptr;
+    if (! parserCanRead (text, numBytes, maximumElements))
+        return nullptr;
+    // Parsed from text alone: the document can name no other file for the parser to open.
     return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
 }
 
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes)
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes, int maximumElements)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumBytes)
+    std::error_code error;
+    const auto name = file.getFullPathName().toStdString();
+    const std::filesystem::path path (std::u8string (name.begin(), name.end()));
+    if (! std::filesystem::is_regular_file (path, error) || error)
         return nullptr;
+    const auto size = std::filesystem::file_size (path, error);
+    if (error || size > (std::uintmax_t) maximumBytes)
+        return nullptr;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return nullptr;
+    // One byte more than allowed, so a file that grew since the size check is still refused.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maximumBytes)
+    in.readIntoMemoryBlock (bytes, (ssize_t) maximumBytes + 1);
+    if ((juce::int64) bytes.getSize() > maximumBytes)
         return nullptr;
-    return parse (bytes.getData(), bytes.getSize());
+    return parse (bytes.getData(), bytes.getSize(), maximumElements);
 }
 
-std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes, int maximumElements)
 {
     if (data == nullptr || sizeInBytes <= binaryHeaderBytes)
         return nullptr;
@@ -46,12 +84,23 @@ std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
     // The wrapper stores the terminating zero; it is not part of the text.
     while (bytes > 0 && text[bytes - 1] == 0)
         --bytes;
-    return parse (text, bytes);
+    return parse (text, bytes, maximumElements);
 }
 
 bool writeFile (const juce::XmlElement& element, const juce::File& file)
 {
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
     juce::TemporaryFile temporary (file);
-    return element.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return false;
+        element.writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace celvane::xml

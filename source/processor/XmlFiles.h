@@ -1,20 +1,26 @@
-// Reading XML from outside input (host states, sound, bank and pattern files) safely: the framework's
-// parser reads past the end of text that is not valid UTF-8, so every reader checks the bytes first.
+// Reading XML from outside input (host states, sound, bank and pattern files) safely. The framework's
+// XML parser (JUCE 7) reads past the end of text that is not valid UTF-8, recurses once per nested
+// element (64 KiB of "<a>" overflows a thread's stack) and never returns from a processing instruction
+// followed by text inside an element; every reader goes through these checks first.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 namespace celvane::xml
 {
-/** Parses UTF-8 text; null when the bytes are not valid UTF-8 or not well-formed XML. */
-std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
+/** Parses UTF-8 text of at most maximumElements elements; null when the bytes are not valid UTF-8,
+    hold a zero byte or a processing instruction after the declaration, open too many elements, or are
+    not well-formed XML. */
+std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maximumElements);
 
-/** Parses a file of at most maximumBytes; null when it is missing, larger, or not valid XML. */
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes);
+/** Parses a regular file of at most maximumBytes as parse() does; null when it is missing, larger,
+    not a regular file (a device or pipe could block or never end) or not acceptable XML. */
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes, int maximumElements);
 
 /** Reads the XML that juce::AudioProcessor::copyXmlToBinary wrapped; null when the block is damaged. */
-std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes, int maximumElements);
 
-/** Writes the element through a temporary file beside the target; false when anything failed. */
+/** Writes the element through a temporary file beside the target, creating the folder; false when
+    anything failed, and then the target is untouched. */
 bool writeFile (const juce::XmlElement& element, const juce::File& file);
 } // namespace celvane::xml

@@ -2,6 +2,8 @@
 // Positions are beats (quarter notes) throughout; offline export uses the same step arithmetic as playback.
 #include "Sequence.h"
 
+#include "../processor/XmlFiles.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -577,31 +579,8 @@ bool Sequence::write (const juce::File& file) const
 
 bool Sequence::read (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-        return false;
-
-    // Read at most one byte past the limit, so a file that grew after the size check is still refused.
-    juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return false;
-        in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1);
-        if ((juce::int64) bytes.getSize() > maxFileBytes)
-            return false;
-    }
-
-    juce::MemoryInputStream textStream (bytes, false);
-    const auto text = textStream.readEntireStreamAsString();
-
-    // The framework's parser never returns from a processing instruction followed by text inside an element;
-    // pattern files have no instruction but the XML declaration, so any other one is refused unparsed.
-    const auto afterDeclaration = text.trimStart().startsWith ("<?") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
-    if (afterDeclaration.contains ("<?"))
-        return false;
-
-    // Parsed from text alone: the document can name no other file for the parser to open.
-    const auto xml = juce::XmlDocument::parse (text);
+    // A pattern file holds its root and one element per step.
+    const auto xml = xml::parseFile (file, maxFileBytes, 2 * maxSteps);
     if (xml == nullptr || ! xml->hasTagName ("CelvanePattern"))
         return false;
 
