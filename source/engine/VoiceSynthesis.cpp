@@ -42,55 +42,16 @@ namespace
     };
 
     // Four voices are rendered side by side, one per vector lane, with the same arithmetic in every lane
-    // as a single voice would get; only the table reads are done lane by lane. The types are the GCC and
-    // Clang vector extensions, which compile to SSE2 on x86-64 and NEON on ARM.
-    constexpr int lanes = 4;
-    using Vec = float __attribute__ ((vector_size (16)));
-    using IntVec = std::int32_t __attribute__ ((vector_size (16)));
-    using UintVec = std::uint32_t __attribute__ ((vector_size (16)));
-
-    inline Vec broadcast (float x) noexcept { return Vec { x, x, x, x }; }
-    inline IntVec truncate (Vec x) noexcept { return __builtin_convertvector (x, IntVec); }
-    inline Vec toFloat (IntVec x) noexcept { return __builtin_convertvector (x, Vec); }
-    inline Vec wrap (Vec phase) noexcept { return phase - toFloat (truncate (phase)); }
-    inline Vec minimum (Vec a, Vec b) noexcept { return b < a ? b : a; } // as std::min (a, b)
-
-    using PairVec = float __attribute__ ((vector_size (8)));
+    // as a single voice would get; only the table reads are done lane by lane.
+    using namespace lanes;
+    constexpr int numLanes = lanes::laneCount;
 
     // Lane indices go through memory: cheaper than extracting them with shuffles.
     struct LaneIndices
     {
-        std::int32_t at[lanes];
+        std::int32_t at[numLanes];
         explicit LaneIndices (IntVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
     };
-
-    inline PairVec loadPair (const float* p) noexcept
-    {
-        PairVec v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    inline Vec loadQuad (const float* p) noexcept
-    {
-        Vec v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    // Interpolated sine of phases that are never negative: per lane one load of a neighbouring pair.
-    inline Vec sineOf (const float (*pairs)[2], Vec p) noexcept
-    {
-        const Vec x = p * broadcast (Tables::scale);
-        const IntVec whole = truncate (x);
-        const Vec fraction = x - toFloat (whole);
-        const LaneIndices i (whole & (Tables::size - 1));
-        const Vec low = __builtin_shufflevector (loadPair (pairs[i.at[0]]), loadPair (pairs[i.at[1]]), 0, 1, 2, 3);
-        const Vec high = __builtin_shufflevector (loadPair (pairs[i.at[2]]), loadPair (pairs[i.at[3]]), 0, 1, 2, 3);
-        const Vec a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
-        const Vec b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
-        return a + (b - a) * fraction;
-    }
 
     // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; per lane one load.
     inline Vec carrierOf (const float (*const* quads)[4], Vec p, Vec morph) noexcept
@@ -99,8 +60,8 @@ namespace
         const IntVec whole = truncate (x);
         const Vec fraction = x - toFloat (whole);
         const LaneIndices i (whole);
-        const Vec q0 = loadQuad (quads[0][i.at[0]]), q1 = loadQuad (quads[1][i.at[1]]);
-        const Vec q2 = loadQuad (quads[2][i.at[2]]), q3 = loadQuad (quads[3][i.at[3]]);
+        const Vec q0 = load (quads[0][i.at[0]]), q1 = load (quads[1][i.at[1]]);
+        const Vec q2 = load (quads[2][i.at[2]]), q3 = load (quads[3][i.at[3]]);
         const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
         const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
         const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
@@ -147,9 +108,9 @@ namespace
         using C = VoiceChunk;
 
         // Empty lanes read a valid table with zero levels; their results are never stored.
-        const float (*quads[lanes])[4];
+        const float (*quads[numLanes])[4];
         IntVec releasing {};
-        for (int l = 0; l < lanes; ++l)
+        for (int l = 0; l < numLanes; ++l)
         {
             quads[l] = l < count ? chunks[l].shapes : table.shapePairs[0][0];
             releasing[l] = l < count && voices[l]->releasing ? -1 : 0;
@@ -233,14 +194,14 @@ namespace
 
             const Vec pitchDrop = one + dropRange * strike * dropFade;
 
-            const Vec modulator = sineOf (sine, phaseModulator);
+            const Vec modulator = sineAt (sine, phaseModulator);
             // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
             phaseModulator = wrap (phaseModulator + incrementModulator);
 
             const Vec carrierA = carrierOf (quads, phaseA, morph) * carrierLevel;
             const Vec carrierB = carrierOf (quads, phaseB, morph) * carrierLevel;
-            const Vec foundation = sineOf (sine, phaseFoundation) * foundationLevel;
-            const Vec partner = sineOf (sine, phasePartner);
+            const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
+            const Vec partner = sineAt (sine, phasePartner);
 
             phaseA = wrap (phaseA + incrementA * pitchDrop);
             phaseB = wrap (phaseB + incrementB * pitchDrop);
@@ -249,7 +210,7 @@ namespace
 
             Vec struck = phaseOvertone + modulationIndex * strike * modulator;
             struck = struck < zero ? struck + one : (struck >= one ? struck - one : struck);
-            const Vec overtone = bloomProgress * (sineOf (sine, struck) + partnerLevel * partner) * overtoneLevel;
+            const Vec overtone = bloomProgress * (sineAt (sine, struck) + partnerLevel * partner) * overtoneLevel;
             phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
             noiseState = noiseState * 1664525u + 1013904223u;
@@ -431,8 +392,8 @@ void Engine::renderVoices (float* left, float* right, int n)
 
     }
 
-    for (int first = 0; first < count; first += lanes)
-        renderGroup (sounding + first, chunks + first, std::min (lanes, count - first), shared, table, declickCoefficient, left, right, n);
+    for (int first = 0; first < count; first += numLanes)
+        renderGroup (sounding + first, chunks + first, std::min (numLanes, count - first), shared, table, declickCoefficient, left, right, n);
 
     for (int k = 0; k < count; ++k)
         if (sounding[k]->releasing && sounding[k]->envelope < freeThreshold)
