@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -116,9 +117,16 @@ void BM_EffectModule (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
-BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
-BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
-BENCHMARK (BM_EffectModule)->ArgsProduct ({ { 256 }, { 0, 1, 2, 3, 4, 5 } });
-BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);
-BENCHMARK (BM_Idle)->Arg (256)->Arg (32);
+// On a shared machine the fastest of several repetitions is the steadiest figure: run with
+// --benchmark_repetitions=10 and read the "min" rows (the counters of min are the best real-time factor).
+double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+double slowestRate (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
+
+#define CELVANE_ENGINE_BENCHMARK(name) BENCHMARK (name)->ComputeStatistics ("min", fastest)->ComputeStatistics ("best", slowestRate)
+
+CELVANE_ENGINE_BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_EffectModule)->ArgsProduct ({ { 256 }, { 0, 1, 2, 3, 4, 5 } });
+CELVANE_ENGINE_BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_Idle)->Arg (256)->Arg (32);

@@ -271,12 +271,34 @@ void Engine::effects (float* left, float* right, int n) noexcept
     float lineOut[numNetworkLines][maxChunkSamples];
     const bool decayChanged = values[decay] != lastDecay;
     const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
-    for (int k = 0; k < numNetworkLines; ++k)
+    // Each line's damped read (as Delay::dampedRead), with the eight one-pole recursions run side by
+    // side so that none waits on its own previous sample.
     {
-        if (decayChanged)
-            networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
-        const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
-        network[k].dampedRead (d, absorption, networkDamping[k], lineOut[k], n);
+        using namespace lanes;
+        alignas (16) float across[maxChunkSamples][numNetworkLines];
+        for (int k = 0; k < numNetworkLines; ++k)
+        {
+            if (decayChanged)
+                networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
+            const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
+            network[k].readBlock (d, lineOut[k], n);
+            for (int i = 0; i < n; ++i)
+                across[i][k] = lineOut[k][i];
+        }
+        const Vec coefficient = broadcast (absorption);
+        Vec low = load (networkDamping), high = load (networkDamping + laneCount);
+        for (int i = 0; i < n; ++i)
+        {
+            low += (load (across[i]) - low) * coefficient;
+            high += (load (across[i] + laneCount) - high) * coefficient;
+            store (across[i], low);
+            store (across[i] + laneCount, high);
+        }
+        store (networkDamping, low);
+        store (networkDamping + laneCount, high);
+        for (int k = 0; k < numNetworkLines; ++k)
+            for (int i = 0; i < n; ++i)
+                lineOut[k][i] = across[i][k];
     }
     lastDecay = values[decay];
 

@@ -60,6 +60,9 @@ public:
             each through the one-pole low-pass state += (read - state) x coefficient. */
         void dampedRead (float d, float coefficient, float& state, float* out, int n) const noexcept;
 
+        /** The same n reads without the low-pass: out[k] is read (d) taken k samples later. */
+        void readBlock (float d, float* out, int n) const noexcept;
+
         /** Pushes n samples in order (n at most the length). */
         void pushBlock (const float* in, int n) noexcept;
 

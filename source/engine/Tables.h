@@ -55,8 +55,9 @@ inline lanes::Vec sineAt (const float (*pairs)[2], lanes::Vec p) noexcept
     const Vec x = p * broadcast (Tables::scale);
     const IntVec whole = truncate (x);
     const Vec fraction = x - toFloat (whole);
-    std::int32_t i[laneCount];
-    const IntVec masked = whole & (Tables::size - 1);
+    // Unsigned indices need no sign extension for the address arithmetic.
+    std::uint32_t i[laneCount];
+    const UintVec masked = (UintVec) whole & (Tables::size - 1);
     std::memcpy (i, &masked, sizeof (i));
     const Vec low = __builtin_shufflevector (loadPair (pairs[i[0]]), loadPair (pairs[i[1]]), 0, 1, 2, 3);
     const Vec high = __builtin_shufflevector (loadPair (pairs[i[2]]), loadPair (pairs[i[3]]), 0, 1, 2, 3);

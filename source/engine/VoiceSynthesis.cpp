@@ -49,8 +49,8 @@ namespace
     // Lane indices go through memory: cheaper than extracting them with shuffles.
     struct LaneIndices
     {
-        std::int32_t at[numLanes];
-        explicit LaneIndices (IntVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
+        std::uint32_t at[numLanes];
+        explicit LaneIndices (UintVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
     };
 
     // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; per lane one load.
@@ -59,9 +59,9 @@ namespace
         const Vec x = p * broadcast (Tables::scale);
         const IntVec whole = truncate (x);
         const Vec fraction = x - toFloat (whole);
-        const LaneIndices i (whole);
-        const Vec q0 = load (quads[0][i.at[0]]), q1 = load (quads[1][i.at[1]]);
-        const Vec q2 = load (quads[2][i.at[2]]), q3 = load (quads[3][i.at[3]]);
+        const LaneIndices i ((UintVec) whole << 2); // in floats: four per entry
+        const Vec q0 = load (quads[0][0] + i.at[0]), q1 = load (quads[1][0] + i.at[1]);
+        const Vec q2 = load (quads[2][0] + i.at[2]), q3 = load (quads[3][0] + i.at[3]);
         const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
         const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
         const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
@@ -100,7 +100,11 @@ namespace
             voices[l]->*field = v[l];
     }
 
+    // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
+    enum class Envelopes { attack, release, mixed };
+
     // Renders up to four voices over one chunk and adds them to the outputs in voice order.
+    template <Envelopes kind>
     void renderGroup (Engine::Voice* const* voices, const VoiceChunk* chunks, int count, const ChunkValues& shared,
                       const Tables& table, float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
     {
@@ -186,10 +190,25 @@ namespace
         for (int i = 0; i < n; ++i)
         {
             // Envelope: release lanes fall, the others follow the S-shaped attack.
-            const Vec advanced = minimum (attackProgress + attackStep, one);
-            const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
-            envelope = releasing ? envelope * releaseFactor : attackEnvelope;
-            attackProgress = releasing ? attackProgress : advanced;
+            if constexpr (kind == Envelopes::release)
+            {
+                envelope *= releaseFactor;
+            }
+            else
+            {
+                const Vec advanced = minimum (attackProgress + attackStep, one);
+                const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
+                if constexpr (kind == Envelopes::attack)
+                {
+                    envelope = attackEnvelope;
+                    attackProgress = advanced;
+                }
+                else
+                {
+                    envelope = releasing ? envelope * releaseFactor : attackEnvelope;
+                    attackProgress = releasing ? attackProgress : advanced;
+                }
+            }
             bloomProgress = minimum (bloomProgress + bloomStep, one);
 
             const Vec pitchDrop = one + dropRange * strike * dropFade;
@@ -393,7 +412,18 @@ void Engine::renderVoices (float* left, float* right, int n)
     }
 
     for (int first = 0; first < count; first += numLanes)
-        renderGroup (sounding + first, chunks + first, std::min (numLanes, count - first), shared, table, declickCoefficient, left, right, n);
+    {
+        const int inGroup = std::min (numLanes, count - first);
+        int releasingVoices = 0;
+        for (int l = 0; l < inGroup; ++l)
+            releasingVoices += sounding[first + l]->releasing ? 1 : 0;
+        if (releasingVoices == 0)
+            renderGroup<Envelopes::attack> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+        else if (releasingVoices == inGroup)
+            renderGroup<Envelopes::release> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+        else
+            renderGroup<Envelopes::mixed> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+    }
 
     for (int k = 0; k < count; ++k)
         if (sounding[k]->releasing && sounding[k]->envelope < freeThreshold)
