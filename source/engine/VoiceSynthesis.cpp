@@ -186,7 +186,9 @@ namespace
         const Vec declickFactor = broadcast (declickCoefficient);
         const Vec brightRange = bright - base;
 
-        Vec laneLeft[Engine::maxChunkSamples], laneRight[Engine::maxChunkSamples];
+        // Two passes keep fewer values live at once: the oscillators and envelopes first, then the filters.
+        Vec filterInLeft[Engine::maxChunkSamples], filterInRight[Engine::maxChunkSamples];
+        Vec foundations[Engine::maxChunkSamples], amplitudes[Engine::maxChunkSamples], coefficients[Engine::maxChunkSamples];
         for (int i = 0; i < n; ++i)
         {
             // Envelope: release lanes fall, the others follow the S-shaped attack.
@@ -244,8 +246,19 @@ namespace
             body *= bodyFactor;
             noiseEnvelope *= noiseFactor;
 
-            const Vec inLeft = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
-            const Vec inRight = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+            filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
+            filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+            foundations[i] = foundation;
+            amplitudes[i] = amplitude;
+            coefficients[i] = k;
+        }
+
+        Vec laneLeft[Engine::maxChunkSamples], laneRight[Engine::maxChunkSamples];
+        for (int i = 0; i < n; ++i)
+        {
+            const Vec k = coefficients[i];
+            const Vec inLeft = filterInLeft[i], inRight = filterInRight[i];
+            const Vec foundation = foundations[i], amplitude = amplitudes[i];
             firstLeft += (inLeft - firstLeft) * k;
             secondLeft += (firstLeft - secondLeft) * k;
             firstRight += (inRight - firstRight) * k;
