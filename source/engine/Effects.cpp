@@ -21,6 +21,8 @@ namespace
     constexpr float limiterKnee = 0.78f;
     constexpr float hadamardScale = 0.35355338f; // 1 / sqrt (8)
 
+    // The chorus and flanger phases move on in every chunk in which any of the three colour modules runs
+    // (they share one per-sample pass), one increment per sample, dropping the integer part at 1.
     void advancePhase (float& phase, float increment, int n) noexcept
     {
         for (int i = 0; i < n; ++i)

@@ -66,12 +66,4 @@ inline lanes::Vec sineAt (const float (*pairs)[2], lanes::Vec p) noexcept
     return a + (b - a) * fraction;
 }
 
-/** Interpolated read of one wavetable at a phase in 0..1. */
-inline float wavetableAt (const float* table, float p) noexcept
-{
-    const float x = p * Tables::scale;
-    const int i = (int) x;
-    const float fraction = x - (float) i;
-    return table[i] + (table[i + 1] - table[i]) * fraction;
-}
 } // namespace celvane

@@ -46,7 +46,7 @@ namespace
     using namespace lanes;
     constexpr int numLanes = lanes::laneCount;
 
-    // Lane indices go through memory: cheaper than extracting them with shuffles.
+    // Lane indices as plain unsigned integers for the address arithmetic (no sign extension).
     struct LaneIndices
     {
         std::uint32_t at[numLanes];
@@ -76,18 +76,18 @@ namespace
     }
 
     template <typename Field>
-    Vec laneValues (const VoiceChunk* chunks, int count, Field field, float unused) noexcept
+    Vec laneValues (const VoiceChunk* chunks, int count, Field field) noexcept
     {
-        Vec v = broadcast (unused);
+        Vec v {}; // empty lanes hold zero
         for (int l = 0; l < count; ++l)
             v[l] = chunks[l].*field;
         return v;
     }
 
     template <typename Field>
-    Vec laneState (Engine::Voice* const* voices, int count, Field field, float unused) noexcept
+    Vec laneState (Engine::Voice* const* voices, int count, Field field) noexcept
     {
-        Vec v = broadcast (unused);
+        Vec v {};
         for (int l = 0; l < count; ++l)
             v[l] = voices[l]->*field;
         return v;
@@ -121,41 +121,41 @@ namespace
         }
         const float (*sine)[2] = table.sinePairs;
 
-        const Vec morph = laneValues (chunks, count, &C::morph, 0.0f);
-        const Vec base = laneValues (chunks, count, &C::base, 0.0f);
-        const Vec bright = laneValues (chunks, count, &C::bright, 0.0f);
-        const Vec carrierLevel = laneValues (chunks, count, &C::carrierLevel, 0.0f);
-        const Vec overtoneLevel = laneValues (chunks, count, &C::overtoneLevel, 0.0f);
-        const Vec partnerLevel = laneValues (chunks, count, &C::partnerLevel, 0.0f);
-        const Vec foundationLevel = laneValues (chunks, count, &C::foundationLevel, 0.0f);
-        const Vec dropFade = laneValues (chunks, count, &C::dropFade, 0.0f);
-        const Vec modulationIndex = laneValues (chunks, count, &C::modulationIndex, 0.0f);
-        const Vec noiseLevel = laneValues (chunks, count, &C::noiseLevel, 0.0f);
-        const Vec near = laneValues (chunks, count, &C::near, 0.0f);
-        const Vec far = laneValues (chunks, count, &C::far, 0.0f);
-        const Vec overtoneLeft = laneValues (chunks, count, &C::overtoneLeft, 0.0f);
-        const Vec overtoneRight = laneValues (chunks, count, &C::overtoneRight, 0.0f);
-        const Vec gain = laneValues (chunks, count, &C::gain, 0.0f);
-        const Vec incrementA = laneValues (chunks, count, &C::incrementA, 0.0f);
-        const Vec incrementB = laneValues (chunks, count, &C::incrementB, 0.0f);
-        const Vec incrementFoundation = laneValues (chunks, count, &C::incrementFoundation, 0.0f);
-        const Vec incrementPartner = laneValues (chunks, count, &C::incrementPartner, 0.0f);
-        const Vec incrementOvertone = laneValues (chunks, count, &C::incrementOvertone, 0.0f);
-        const Vec incrementModulator = laneValues (chunks, count, &C::incrementModulator, 0.0f);
+        const Vec morph = laneValues (chunks, count, &C::morph);
+        const Vec base = laneValues (chunks, count, &C::base);
+        const Vec bright = laneValues (chunks, count, &C::bright);
+        const Vec carrierLevel = laneValues (chunks, count, &C::carrierLevel);
+        const Vec overtoneLevel = laneValues (chunks, count, &C::overtoneLevel);
+        const Vec partnerLevel = laneValues (chunks, count, &C::partnerLevel);
+        const Vec foundationLevel = laneValues (chunks, count, &C::foundationLevel);
+        const Vec dropFade = laneValues (chunks, count, &C::dropFade);
+        const Vec modulationIndex = laneValues (chunks, count, &C::modulationIndex);
+        const Vec noiseLevel = laneValues (chunks, count, &C::noiseLevel);
+        const Vec near = laneValues (chunks, count, &C::near);
+        const Vec far = laneValues (chunks, count, &C::far);
+        const Vec overtoneLeft = laneValues (chunks, count, &C::overtoneLeft);
+        const Vec overtoneRight = laneValues (chunks, count, &C::overtoneRight);
+        const Vec gain = laneValues (chunks, count, &C::gain);
+        const Vec incrementA = laneValues (chunks, count, &C::incrementA);
+        const Vec incrementB = laneValues (chunks, count, &C::incrementB);
+        const Vec incrementFoundation = laneValues (chunks, count, &C::incrementFoundation);
+        const Vec incrementPartner = laneValues (chunks, count, &C::incrementPartner);
+        const Vec incrementOvertone = laneValues (chunks, count, &C::incrementOvertone);
+        const Vec incrementModulator = laneValues (chunks, count, &C::incrementModulator);
 
-        Vec envelope = laneState (voices, count, &V::envelope, 0.0f);
-        Vec attackProgress = laneState (voices, count, &V::attackProgress, 0.0f);
-        Vec bloomProgress = laneState (voices, count, &V::bloomProgress, 0.0f);
-        Vec strike = laneState (voices, count, &V::strikeEnvelope, 0.0f);
-        Vec body = laneState (voices, count, &V::bodyEnvelope, 0.0f);
-        Vec noiseEnvelope = laneState (voices, count, &V::noiseEnvelope, 0.0f);
-        Vec lastNoise = laneState (voices, count, &V::lastNoise, 0.0f);
-        Vec phaseA = laneState (voices, count, &V::carrierPhaseA, 0.0f);
-        Vec phaseB = laneState (voices, count, &V::carrierPhaseB, 0.0f);
-        Vec phaseFoundation = laneState (voices, count, &V::foundationPhase, 0.0f);
-        Vec phaseOvertone = laneState (voices, count, &V::overtonePhase, 0.0f);
-        Vec phasePartner = laneState (voices, count, &V::partnerPhase, 0.0f);
-        Vec phaseModulator = laneState (voices, count, &V::modulatorPhase, 0.0f);
+        Vec envelope = laneState (voices, count, &V::envelope);
+        Vec attackProgress = laneState (voices, count, &V::attackProgress);
+        Vec bloomProgress = laneState (voices, count, &V::bloomProgress);
+        Vec strike = laneState (voices, count, &V::strikeEnvelope);
+        Vec body = laneState (voices, count, &V::bodyEnvelope);
+        Vec noiseEnvelope = laneState (voices, count, &V::noiseEnvelope);
+        Vec lastNoise = laneState (voices, count, &V::lastNoise);
+        Vec phaseA = laneState (voices, count, &V::carrierPhaseA);
+        Vec phaseB = laneState (voices, count, &V::carrierPhaseB);
+        Vec phaseFoundation = laneState (voices, count, &V::foundationPhase);
+        Vec phaseOvertone = laneState (voices, count, &V::overtonePhase);
+        Vec phasePartner = laneState (voices, count, &V::partnerPhase);
+        Vec phaseModulator = laneState (voices, count, &V::modulatorPhase);
         UintVec noiseState {};
         Vec firstLeft {}, firstRight {}, secondLeft {}, secondRight {}, declickLeft {}, declickRight {}, outLeft {}, outRight {};
         for (int l = 0; l < count; ++l)
