@@ -118,7 +118,8 @@ void BM_EffectModule (benchmark::State& state)
 } // namespace
 
 // On a shared machine the fastest of several repetitions is the steadiest figure: run with
-// --benchmark_repetitions=10 and read the "min" rows (the counters of min are the best real-time factor).
+// --benchmark_repetitions=10 and read the "min" rows for the time and the "best" rows for the
+// real-time factor (statistics apply to every column, so "min" of a rate is its worst case).
 double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 double slowestRate (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
 

@@ -144,7 +144,7 @@ public:
     const Voice& voice (int index) const noexcept { return voices[index]; }
     float getSampleRate() const noexcept { return sampleRate; }
 
-    /** Overwrites numSamples stereo samples, in chunks of at most 32. */
+    /** Overwrites numSamples stereo samples, in chunks of at most 32; left and right must not overlap. */
     void render (float* left, float* right, int numSamples);
 
     /** The effect chain over one chunk (n <= 32) in place; render calls it after the voices. It is public
