@@ -421,7 +421,6 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.incrementPartner = 1.503f * fo / sr;
         c.incrementOvertone = fo / sr;
         c.incrementModulator = fm / sr;
-
     }
 
     for (int first = 0; first < count; first += numLanes)
