@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -73,11 +74,11 @@ void BM_VoicesAllEffects (benchmark::State& state) { renderEngine (state, allEff
 void BM_OneVoice (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 1); }
 void BM_Idle (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 0); }
 
-// The effect chain with all six modules on, fed seeded noise, in chunks of at most 32 as render does.
-void BM_EffectChain (benchmark::State& state)
+// The effect chain fed seeded noise, in chunks of at most 32 as render does.
+void runChain (benchmark::State& state, const SoundValues& values)
 {
     const int blockSize = (int) state.range (0);
-    auto engine = engineWith (allEffects(), 0);
+    auto engine = engineWith (values, 0);
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (-0.3f, 0.3f);
     std::vector<float> inputLeft ((std::size_t) blockSize), inputRight ((std::size_t) blockSize);
@@ -98,10 +99,35 @@ void BM_EffectChain (benchmark::State& state)
     }
     report (state, blockSize);
 }
+
+void BM_EffectChain (benchmark::State& state) { runChain (state, allEffects()); }
+
+// One module at a time (the others at zero mix), to see where the chain's time goes.
+void BM_EffectModule (benchmark::State& state)
+{
+    const sound::Index mixes[] { sound::echo, sound::space, sound::roomMix, sound::chorusMix, sound::satMix, sound::flangerMix };
+    const char* names[] { "echo", "space", "hall", "chorus", "saturation", "flanger" };
+    auto v = celvane::defaultValues();
+    for (auto mix : mixes)
+        v[mix] = 0.0f;
+    const auto module = (std::size_t) state.range (1);
+    v[mixes[module]] = 50.0f;
+    state.SetLabel (names[module]);
+    runChain (state, v);
+}
 } // namespace
 
-BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
-BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
-BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
-BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);
-BENCHMARK (BM_Idle)->Arg (256)->Arg (32);
+// On a shared machine the fastest of several repetitions is the steadiest figure: run with
+// --benchmark_repetitions=10 and read the "min" rows for the time and the "best" rows for the
+// real-time factor (statistics apply to every column, so "min" of a rate is its worst case).
+double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+double slowestRate (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
+
+#define CELVANE_ENGINE_BENCHMARK(name) BENCHMARK (name)->ComputeStatistics ("min", fastest)->ComputeStatistics ("best", slowestRate)
+
+CELVANE_ENGINE_BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_EffectModule)->ArgsProduct ({ { 256 }, { 0, 1, 2, 3, 4, 5 } });
+CELVANE_ENGINE_BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_Idle)->Arg (256)->Arg (32);

@@ -41,6 +41,33 @@ void Engine::Delay::dampedRead (float d, float coefficient, float& state, float*
     state = s;
 }
 
+void Engine::Delay::readBlock (float d, float* out, int n) const noexcept
+{
+    const int whole = (int) d;
+    const float fraction = d - (float) whole;
+    const int size = length();
+    int i = writeIndex - whole;
+    if (i < 0)
+        i += size;
+
+    const float* data = buffer.data();
+    if (i >= 1 && i + n <= size)
+    {
+        // No wrap inside the block: newer sample at p[k], older at p[k - 1].
+        const float* __restrict p = data + i;
+        for (int k = 0; k < n; ++k)
+            out[k] = p[k] + (p[k - 1] - p[k]) * fraction;
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const int j = i == 0 ? size - 1 : i - 1;
+        out[k] = data[i] + (data[j] - data[i]) * fraction;
+        if (++i == size)
+            i = 0;
+    }
+}
+
 void Engine::Delay::pushBlock (const float* in, int n) noexcept
 {
     const int size = length();

@@ -21,6 +21,8 @@ namespace
     constexpr float limiterKnee = 0.78f;
     constexpr float hadamardScale = 0.35355338f; // 1 / sqrt (8)
 
+    // The chorus and flanger phases move on in every chunk in which any of the three colour modules runs
+    // (they share one per-sample pass), one increment per sample, dropping the integer part at 1.
     void advancePhase (float& phase, float increment, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
@@ -30,8 +32,6 @@ namespace
                 phase -= (float) (int) phase;
         }
     }
-
-    inline float softClip (float z) noexcept { return z / std::sqrt (z * z + 1.0f); }
 
     // Approaches 0.98 and never exceeds it.
     inline float limit (float y) noexcept
@@ -115,6 +115,11 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     // Each module depends only on its own input up to the current sample, so running them one after
     // another over the chunk gives the same samples as interleaving them per sample.
     float* const channelData[2] { left, right };
+    using namespace lanes;
+    // Work arrays are padded to whole vectors; the padding is computed and thrown away.
+    constexpr int padded = maxChunkSamples + laneCount;
+    const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
+
     if (saturationOn)
     {
         const float drive = std::exp2 (values[satDrive] / 6.0206f);
@@ -122,20 +127,23 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
         const float h = values[satBias] * 0.009f;
         const float h0 = h / std::sqrt (h * h + 1.0f); // the bias alone, removed again: no DC
         const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sr);
+        const Vec bias = broadcast (h), biasAlone = broadcast (h0), compensation = broadcast (sqrtDrive);
+        const Vec half = broadcast (0.5f), one = broadcast (1.0f);
+        auto softClip = [one] (Vec z) { return z / squareRoot (z * z + one); };
 
         for (int c = 0; c < 2; ++c)
         {
             float* __restrict x = channelData[c];
-            float driven[maxChunkSamples + 1];
-            float shaped[maxChunkSamples];
+            float driven[padded + 1] {};
+            float shaped[padded];
             driven[0] = saturationPrevious[c];
             for (int i = 0; i < n; ++i)
                 driven[i + 1] = x[i] * drive;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < vectorEnd; i += laneCount)
             {
-                const float u = driven[i + 1];
-                const float m = (driven[i] + u) * 0.5f; // half-sample point: less aliasing
-                shaped[i] = ((softClip (u + h) + softClip (m + h)) * 0.5f - h0) / sqrtDrive;
+                const Vec u = load (driven + i + 1);
+                const Vec m = (load (driven + i) + u) * half; // half-sample point: less aliasing
+                store (shaped + i, ((softClip (u + bias) + softClip (m + bias)) * half - biasAlone) / compensation);
             }
             saturationPrevious[c] = driven[n];
 
@@ -153,32 +161,51 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     }
 
     const bool anyColour = saturationOn || chorusOn || flangerOn;
-    const float* sine = tables().sine;
+    const auto& sinePairs = tables().sinePairs;
+
+    // The modulation phase at each sample of the chunk; both channels read it.
+    auto phases = [n] (float phase, float increment, float* out)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = phase;
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= (float) (int) phase;
+        }
+        for (int i = n; i < padded; ++i)
+            out[i] = 0.0f;
+    };
 
     const float chorusIncrement = values[chorusRate] / sr;
     if (chorusOn)
     {
-        const float depth = values[chorusDepth] * 0.001f * sr;
+        const Vec depth = broadcast (values[chorusDepth] * 0.001f * sr);
         const float spread = values[chorusSpread] / 360.0f;
-        const float firstTap = sr * 0.017f;
-        const float secondTap = sr * 0.028f;
+        const Vec firstTap = broadcast (sr * 0.017f);
+        const Vec secondTap = broadcast (sr * 0.028f);
+        const Vec secondOffset = broadcast (0.37f);
+        float phase[padded];
+        phases (chorusPhase, chorusIncrement, phase);
         Delay* const lines[2] { &chorusLeft, &chorusRight };
         for (int c = 0; c < 2; ++c)
         {
             float* __restrict x = channelData[c];
             Delay& line = *lines[c];
-            float phase = chorusPhase;
-            const float offset = c == 0 ? 0.0f : spread;
+            const Vec offset = broadcast (c == 0 ? 0.0f : spread);
+            float firstDelay[padded], secondDelay[padded];
+            for (int i = 0; i < vectorEnd; i += laneCount)
+            {
+                const Vec p = load (phase + i) + offset;
+                store (firstDelay + i, firstTap + depth * sineAt (sinePairs, p));
+                store (secondDelay + i, secondTap + depth * sineAt (sinePairs, p + secondOffset));
+            }
             for (int i = 0; i < n; ++i)
             {
-                const float p = phase + offset;
-                const float tap1 = line.read (firstTap + depth * sineAt (sine, p));
-                const float tap2 = line.read (secondTap + depth * sineAt (sine, p + 0.37f));
+                const float tap1 = line.read (firstDelay[i]);
+                const float tap2 = line.read (secondDelay[i]);
                 line.push (x[i]);
                 x[i] = x[i] + (0.55f * tap1 + 0.45f * tap2 - x[i]) * 0.72f * mixChorus;
-                phase += chorusIncrement;
-                if (phase >= 1.0f)
-                    phase -= (float) (int) phase;
             }
         }
     }
@@ -188,24 +215,25 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     const float flangerIncrement = values[flangerRate] / sr;
     if (flangerOn)
     {
-        const float excursion = values[flangerDepth] * 0.0005f;
+        const Vec excursion = broadcast (values[flangerDepth] * 0.0005f);
+        const Vec rate = broadcast (sr), one = broadcast (1.0f), minimumDelay = broadcast (0.00045f);
         const float feedbackGain = values[flangerFeedback] * 0.01f;
+        float phase[padded];
+        phases (flangerPhase, flangerIncrement, phase);
         Delay* const lines[2] { &flangerLeft, &flangerRight };
         for (int c = 0; c < 2; ++c)
         {
             float* __restrict x = channelData[c];
             Delay& line = *lines[c];
-            float phase = flangerPhase;
-            const float offset = c == 0 ? 0.0f : 0.22f;
+            const Vec offset = broadcast (c == 0 ? 0.0f : 0.22f);
+            float delay[padded];
+            for (int i = 0; i < vectorEnd; i += laneCount)
+                store (delay + i, rate * (excursion * (sineAt (sinePairs, load (phase + i) + offset) + one) + minimumDelay) + one);
             for (int i = 0; i < n; ++i)
             {
-                const float d = sr * (excursion * (sineAt (sine, phase + offset) + 1.0f) + 0.00045f) + 1.0f;
-                const float e = line.read (d);
+                const float e = line.read (delay[i]);
                 line.push (x[i] + feedbackGain * e);
                 x[i] = x[i] + (e - x[i]) * 0.54f * mixFlanger;
-                phase += flangerIncrement;
-                if (phase >= 1.0f)
-                    phase -= (float) (int) phase;
             }
         }
     }
@@ -245,12 +273,34 @@ void Engine::effects (float* left, float* right, int n) noexcept
     float lineOut[numNetworkLines][maxChunkSamples];
     const bool decayChanged = values[decay] != lastDecay;
     const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
-    for (int k = 0; k < numNetworkLines; ++k)
+    // Each line's damped read (as Delay::dampedRead), with the eight one-pole recursions run side by
+    // side so that none waits on its own previous sample.
     {
-        if (decayChanged)
-            networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
-        const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
-        network[k].dampedRead (d, absorption, networkDamping[k], lineOut[k], n);
+        using namespace lanes;
+        alignas (16) float across[maxChunkSamples][numNetworkLines];
+        for (int k = 0; k < numNetworkLines; ++k)
+        {
+            if (decayChanged)
+                networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
+            const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
+            network[k].readBlock (d, lineOut[k], n);
+            for (int i = 0; i < n; ++i)
+                across[i][k] = lineOut[k][i];
+        }
+        const Vec coefficient = broadcast (absorption);
+        Vec low = load (networkDamping), high = load (networkDamping + laneCount);
+        for (int i = 0; i < n; ++i)
+        {
+            low += (load (across[i]) - low) * coefficient;
+            high += (load (across[i] + laneCount) - high) * coefficient;
+            store (across[i], low);
+            store (across[i] + laneCount, high);
+        }
+        store (networkDamping, low);
+        store (networkDamping + laneCount, high);
+        for (int k = 0; k < numNetworkLines; ++k)
+            for (int i = 0; i < n; ++i)
+                lineOut[k][i] = across[i][k];
     }
     lastDecay = values[decay];
 

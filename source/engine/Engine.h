@@ -60,6 +60,9 @@ public:
             each through the one-pole low-pass state += (read - state) x coefficient. */
         void dampedRead (float d, float coefficient, float& state, float* out, int n) const noexcept;
 
+        /** The same n reads without the low-pass: out[k] is read (d) taken k samples later. */
+        void readBlock (float d, float* out, int n) const noexcept;
+
         /** Pushes n samples in order (n at most the length). */
         void pushBlock (const float* in, int n) noexcept;
 
@@ -141,7 +144,7 @@ public:
     const Voice& voice (int index) const noexcept { return voices[index]; }
     float getSampleRate() const noexcept { return sampleRate; }
 
-    /** Overwrites numSamples stereo samples, in chunks of at most 32. */
+    /** Overwrites numSamples stereo samples, in chunks of at most 32; left and right must not overlap. */
     void render (float* left, float* right, int numSamples);
 
     /** The effect chain over one chunk (n <= 32) in place; render calls it after the voices. It is public

@@ -2,6 +2,8 @@
 // Built once per process; only the engine's own source files include this header.
 #pragma once
 
+#include "Lanes.h"
+
 namespace celvane
 {
 /** One immutable block: spectra[shape][level] holds one period of a shape with 2^level harmonics. */
@@ -45,12 +47,23 @@ inline float sineAt (const float* sine, float p) noexcept
     return sine[i] + (sine[i + 1] - sine[i]) * fraction;
 }
 
-/** Interpolated read of one wavetable at a phase in 0..1. */
-inline float wavetableAt (const float* table, float p) noexcept
+/** Interpolated sines of four phases that are never negative, from the neighbouring pairs: per lane the
+    same value as sineAt. */
+inline lanes::Vec sineAt (const float (*pairs)[2], lanes::Vec p) noexcept
 {
-    const float x = p * Tables::scale;
-    const int i = (int) x;
-    const float fraction = x - (float) i;
-    return table[i] + (table[i + 1] - table[i]) * fraction;
+    using namespace lanes;
+    const Vec x = p * broadcast (Tables::scale);
+    const IntVec whole = truncate (x);
+    const Vec fraction = x - toFloat (whole);
+    // Unsigned indices need no sign extension for the address arithmetic.
+    std::uint32_t i[laneCount];
+    const UintVec masked = (UintVec) whole & (Tables::size - 1);
+    std::memcpy (i, &masked, sizeof (i));
+    const Vec low = __builtin_shufflevector (loadPair (pairs[i[0]]), loadPair (pairs[i[1]]), 0, 1, 2, 3);
+    const Vec high = __builtin_shufflevector (loadPair (pairs[i[2]]), loadPair (pairs[i[3]]), 0, 1, 2, 3);
+    const Vec a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+    const Vec b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+    return a + (b - a) * fraction;
 }
+
 } // namespace celvane

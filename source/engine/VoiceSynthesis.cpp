@@ -42,55 +42,16 @@ namespace
     };
 
     // Four voices are rendered side by side, one per vector lane, with the same arithmetic in every lane
-    // as a single voice would get; only the table reads are done lane by lane. The types are the GCC and
-    // Clang vector extensions, which compile to SSE2 on x86-64 and NEON on ARM.
-    constexpr int lanes = 4;
-    using Vec = float __attribute__ ((vector_size (16)));
-    using IntVec = std::int32_t __attribute__ ((vector_size (16)));
-    using UintVec = std::uint32_t __attribute__ ((vector_size (16)));
+    // as a single voice would get; only the table reads are done lane by lane.
+    using namespace lanes;
+    constexpr int numLanes = lanes::laneCount;
 
-    inline Vec broadcast (float x) noexcept { return Vec { x, x, x, x }; }
-    inline IntVec truncate (Vec x) noexcept { return __builtin_convertvector (x, IntVec); }
-    inline Vec toFloat (IntVec x) noexcept { return __builtin_convertvector (x, Vec); }
-    inline Vec wrap (Vec phase) noexcept { return phase - toFloat (truncate (phase)); }
-    inline Vec minimum (Vec a, Vec b) noexcept { return b < a ? b : a; } // as std::min (a, b)
-
-    using PairVec = float __attribute__ ((vector_size (8)));
-
-    // Lane indices go through memory: cheaper than extracting them with shuffles.
+    // Lane indices as plain unsigned integers for the address arithmetic (no sign extension).
     struct LaneIndices
     {
-        std::int32_t at[lanes];
-        explicit LaneIndices (IntVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
+        std::uint32_t at[numLanes];
+        explicit LaneIndices (UintVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
     };
-
-    inline PairVec loadPair (const float* p) noexcept
-    {
-        PairVec v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    inline Vec loadQuad (const float* p) noexcept
-    {
-        Vec v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    // Interpolated sine of phases that are never negative: per lane one load of a neighbouring pair.
-    inline Vec sineOf (const float (*pairs)[2], Vec p) noexcept
-    {
-        const Vec x = p * broadcast (Tables::scale);
-        const IntVec whole = truncate (x);
-        const Vec fraction = x - toFloat (whole);
-        const LaneIndices i (whole & (Tables::size - 1));
-        const Vec low = __builtin_shufflevector (loadPair (pairs[i.at[0]]), loadPair (pairs[i.at[1]]), 0, 1, 2, 3);
-        const Vec high = __builtin_shufflevector (loadPair (pairs[i.at[2]]), loadPair (pairs[i.at[3]]), 0, 1, 2, 3);
-        const Vec a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
-        const Vec b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
-        return a + (b - a) * fraction;
-    }
 
     // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; per lane one load.
     inline Vec carrierOf (const float (*const* quads)[4], Vec p, Vec morph) noexcept
@@ -98,9 +59,9 @@ namespace
         const Vec x = p * broadcast (Tables::scale);
         const IntVec whole = truncate (x);
         const Vec fraction = x - toFloat (whole);
-        const LaneIndices i (whole);
-        const Vec q0 = loadQuad (quads[0][i.at[0]]), q1 = loadQuad (quads[1][i.at[1]]);
-        const Vec q2 = loadQuad (quads[2][i.at[2]]), q3 = loadQuad (quads[3][i.at[3]]);
+        const LaneIndices i ((UintVec) whole << 2); // in floats: four per entry
+        const Vec q0 = load (quads[0][0] + i.at[0]), q1 = load (quads[1][0] + i.at[1]);
+        const Vec q2 = load (quads[2][0] + i.at[2]), q3 = load (quads[3][0] + i.at[3]);
         const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
         const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
         const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
@@ -115,18 +76,18 @@ namespace
     }
 
     template <typename Field>
-    Vec laneValues (const VoiceChunk* chunks, int count, Field field, float unused) noexcept
+    Vec laneValues (const VoiceChunk* chunks, int count, Field field) noexcept
     {
-        Vec v = broadcast (unused);
+        Vec v {}; // empty lanes hold zero
         for (int l = 0; l < count; ++l)
             v[l] = chunks[l].*field;
         return v;
     }
 
     template <typename Field>
-    Vec laneState (Engine::Voice* const* voices, int count, Field field, float unused) noexcept
+    Vec laneState (Engine::Voice* const* voices, int count, Field field) noexcept
     {
-        Vec v = broadcast (unused);
+        Vec v {};
         for (int l = 0; l < count; ++l)
             v[l] = voices[l]->*field;
         return v;
@@ -139,7 +100,11 @@ namespace
             voices[l]->*field = v[l];
     }
 
+    // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
+    enum class Envelopes { attack, release, mixed };
+
     // Renders up to four voices over one chunk and adds them to the outputs in voice order.
+    template <Envelopes kind>
     void renderGroup (Engine::Voice* const* voices, const VoiceChunk* chunks, int count, const ChunkValues& shared,
                       const Tables& table, float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
     {
@@ -147,50 +112,50 @@ namespace
         using C = VoiceChunk;
 
         // Empty lanes read a valid table with zero levels; their results are never stored.
-        const float (*quads[lanes])[4];
+        const float (*quads[numLanes])[4];
         IntVec releasing {};
-        for (int l = 0; l < lanes; ++l)
+        for (int l = 0; l < numLanes; ++l)
         {
             quads[l] = l < count ? chunks[l].shapes : table.shapePairs[0][0];
             releasing[l] = l < count && voices[l]->releasing ? -1 : 0;
         }
         const float (*sine)[2] = table.sinePairs;
 
-        const Vec morph = laneValues (chunks, count, &C::morph, 0.0f);
-        const Vec base = laneValues (chunks, count, &C::base, 0.0f);
-        const Vec bright = laneValues (chunks, count, &C::bright, 0.0f);
-        const Vec carrierLevel = laneValues (chunks, count, &C::carrierLevel, 0.0f);
-        const Vec overtoneLevel = laneValues (chunks, count, &C::overtoneLevel, 0.0f);
-        const Vec partnerLevel = laneValues (chunks, count, &C::partnerLevel, 0.0f);
-        const Vec foundationLevel = laneValues (chunks, count, &C::foundationLevel, 0.0f);
-        const Vec dropFade = laneValues (chunks, count, &C::dropFade, 0.0f);
-        const Vec modulationIndex = laneValues (chunks, count, &C::modulationIndex, 0.0f);
-        const Vec noiseLevel = laneValues (chunks, count, &C::noiseLevel, 0.0f);
-        const Vec near = laneValues (chunks, count, &C::near, 0.0f);
-        const Vec far = laneValues (chunks, count, &C::far, 0.0f);
-        const Vec overtoneLeft = laneValues (chunks, count, &C::overtoneLeft, 0.0f);
-        const Vec overtoneRight = laneValues (chunks, count, &C::overtoneRight, 0.0f);
-        const Vec gain = laneValues (chunks, count, &C::gain, 0.0f);
-        const Vec incrementA = laneValues (chunks, count, &C::incrementA, 0.0f);
-        const Vec incrementB = laneValues (chunks, count, &C::incrementB, 0.0f);
-        const Vec incrementFoundation = laneValues (chunks, count, &C::incrementFoundation, 0.0f);
-        const Vec incrementPartner = laneValues (chunks, count, &C::incrementPartner, 0.0f);
-        const Vec incrementOvertone = laneValues (chunks, count, &C::incrementOvertone, 0.0f);
-        const Vec incrementModulator = laneValues (chunks, count, &C::incrementModulator, 0.0f);
+        const Vec morph = laneValues (chunks, count, &C::morph);
+        const Vec base = laneValues (chunks, count, &C::base);
+        const Vec bright = laneValues (chunks, count, &C::bright);
+        const Vec carrierLevel = laneValues (chunks, count, &C::carrierLevel);
+        const Vec overtoneLevel = laneValues (chunks, count, &C::overtoneLevel);
+        const Vec partnerLevel = laneValues (chunks, count, &C::partnerLevel);
+        const Vec foundationLevel = laneValues (chunks, count, &C::foundationLevel);
+        const Vec dropFade = laneValues (chunks, count, &C::dropFade);
+        const Vec modulationIndex = laneValues (chunks, count, &C::modulationIndex);
+        const Vec noiseLevel = laneValues (chunks, count, &C::noiseLevel);
+        const Vec near = laneValues (chunks, count, &C::near);
+        const Vec far = laneValues (chunks, count, &C::far);
+        const Vec overtoneLeft = laneValues (chunks, count, &C::overtoneLeft);
+        const Vec overtoneRight = laneValues (chunks, count, &C::overtoneRight);
+        const Vec gain = laneValues (chunks, count, &C::gain);
+        const Vec incrementA = laneValues (chunks, count, &C::incrementA);
+        const Vec incrementB = laneValues (chunks, count, &C::incrementB);
+        const Vec incrementFoundation = laneValues (chunks, count, &C::incrementFoundation);
+        const Vec incrementPartner = laneValues (chunks, count, &C::incrementPartner);
+        const Vec incrementOvertone = laneValues (chunks, count, &C::incrementOvertone);
+        const Vec incrementModulator = laneValues (chunks, count, &C::incrementModulator);
 
-        Vec envelope = laneState (voices, count, &V::envelope, 0.0f);
-        Vec attackProgress = laneState (voices, count, &V::attackProgress, 0.0f);
-        Vec bloomProgress = laneState (voices, count, &V::bloomProgress, 0.0f);
-        Vec strike = laneState (voices, count, &V::strikeEnvelope, 0.0f);
-        Vec body = laneState (voices, count, &V::bodyEnvelope, 0.0f);
-        Vec noiseEnvelope = laneState (voices, count, &V::noiseEnvelope, 0.0f);
-        Vec lastNoise = laneState (voices, count, &V::lastNoise, 0.0f);
-        Vec phaseA = laneState (voices, count, &V::carrierPhaseA, 0.0f);
-        Vec phaseB = laneState (voices, count, &V::carrierPhaseB, 0.0f);
-        Vec phaseFoundation = laneState (voices, count, &V::foundationPhase, 0.0f);
-        Vec phaseOvertone = laneState (voices, count, &V::overtonePhase, 0.0f);
-        Vec phasePartner = laneState (voices, count, &V::partnerPhase, 0.0f);
-        Vec phaseModulator = laneState (voices, count, &V::modulatorPhase, 0.0f);
+        Vec envelope = laneState (voices, count, &V::envelope);
+        Vec attackProgress = laneState (voices, count, &V::attackProgress);
+        Vec bloomProgress = laneState (voices, count, &V::bloomProgress);
+        Vec strike = laneState (voices, count, &V::strikeEnvelope);
+        Vec body = laneState (voices, count, &V::bodyEnvelope);
+        Vec noiseEnvelope = laneState (voices, count, &V::noiseEnvelope);
+        Vec lastNoise = laneState (voices, count, &V::lastNoise);
+        Vec phaseA = laneState (voices, count, &V::carrierPhaseA);
+        Vec phaseB = laneState (voices, count, &V::carrierPhaseB);
+        Vec phaseFoundation = laneState (voices, count, &V::foundationPhase);
+        Vec phaseOvertone = laneState (voices, count, &V::overtonePhase);
+        Vec phasePartner = laneState (voices, count, &V::partnerPhase);
+        Vec phaseModulator = laneState (voices, count, &V::modulatorPhase);
         UintVec noiseState {};
         Vec firstLeft {}, firstRight {}, secondLeft {}, secondRight {}, declickLeft {}, declickRight {}, outLeft {}, outRight {};
         for (int l = 0; l < count; ++l)
@@ -221,26 +186,43 @@ namespace
         const Vec declickFactor = broadcast (declickCoefficient);
         const Vec brightRange = bright - base;
 
-        Vec laneLeft[Engine::maxChunkSamples], laneRight[Engine::maxChunkSamples];
+        // Two passes keep fewer values live at once: the oscillators and envelopes first, then the filters.
+        Vec filterInLeft[Engine::maxChunkSamples], filterInRight[Engine::maxChunkSamples];
+        Vec foundations[Engine::maxChunkSamples], amplitudes[Engine::maxChunkSamples], coefficients[Engine::maxChunkSamples];
         for (int i = 0; i < n; ++i)
         {
             // Envelope: release lanes fall, the others follow the S-shaped attack.
-            const Vec advanced = minimum (attackProgress + attackStep, one);
-            const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
-            envelope = releasing ? envelope * releaseFactor : attackEnvelope;
-            attackProgress = releasing ? attackProgress : advanced;
+            if constexpr (kind == Envelopes::release)
+            {
+                envelope *= releaseFactor;
+            }
+            else
+            {
+                const Vec advanced = minimum (attackProgress + attackStep, one);
+                const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
+                if constexpr (kind == Envelopes::attack)
+                {
+                    envelope = attackEnvelope;
+                    attackProgress = advanced;
+                }
+                else
+                {
+                    envelope = releasing ? envelope * releaseFactor : attackEnvelope;
+                    attackProgress = releasing ? attackProgress : advanced;
+                }
+            }
             bloomProgress = minimum (bloomProgress + bloomStep, one);
 
             const Vec pitchDrop = one + dropRange * strike * dropFade;
 
-            const Vec modulator = sineOf (sine, phaseModulator);
+            const Vec modulator = sineAt (sine, phaseModulator);
             // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
             phaseModulator = wrap (phaseModulator + incrementModulator);
 
             const Vec carrierA = carrierOf (quads, phaseA, morph) * carrierLevel;
             const Vec carrierB = carrierOf (quads, phaseB, morph) * carrierLevel;
-            const Vec foundation = sineOf (sine, phaseFoundation) * foundationLevel;
-            const Vec partner = sineOf (sine, phasePartner);
+            const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
+            const Vec partner = sineAt (sine, phasePartner);
 
             phaseA = wrap (phaseA + incrementA * pitchDrop);
             phaseB = wrap (phaseB + incrementB * pitchDrop);
@@ -249,7 +231,7 @@ namespace
 
             Vec struck = phaseOvertone + modulationIndex * strike * modulator;
             struck = struck < zero ? struck + one : (struck >= one ? struck - one : struck);
-            const Vec overtone = bloomProgress * (sineOf (sine, struck) + partnerLevel * partner) * overtoneLevel;
+            const Vec overtone = bloomProgress * (sineAt (sine, struck) + partnerLevel * partner) * overtoneLevel;
             phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
             noiseState = noiseState * 1664525u + 1013904223u;
@@ -264,8 +246,19 @@ namespace
             body *= bodyFactor;
             noiseEnvelope *= noiseFactor;
 
-            const Vec inLeft = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
-            const Vec inRight = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+            filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
+            filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+            foundations[i] = foundation;
+            amplitudes[i] = amplitude;
+            coefficients[i] = k;
+        }
+
+        Vec laneLeft[Engine::maxChunkSamples], laneRight[Engine::maxChunkSamples];
+        for (int i = 0; i < n; ++i)
+        {
+            const Vec k = coefficients[i];
+            const Vec inLeft = filterInLeft[i], inRight = filterInRight[i];
+            const Vec foundation = foundations[i], amplitude = amplitudes[i];
             firstLeft += (inLeft - firstLeft) * k;
             secondLeft += (firstLeft - secondLeft) * k;
             firstRight += (inRight - firstRight) * k;
@@ -428,11 +421,21 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.incrementPartner = 1.503f * fo / sr;
         c.incrementOvertone = fo / sr;
         c.incrementModulator = fm / sr;
-
     }
 
-    for (int first = 0; first < count; first += lanes)
-        renderGroup (sounding + first, chunks + first, std::min (lanes, count - first), shared, table, declickCoefficient, left, right, n);
+    for (int first = 0; first < count; first += numLanes)
+    {
+        const int inGroup = std::min (numLanes, count - first);
+        int releasingVoices = 0;
+        for (int l = 0; l < inGroup; ++l)
+            releasingVoices += sounding[first + l]->releasing ? 1 : 0;
+        if (releasingVoices == 0)
+            renderGroup<Envelopes::attack> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+        else if (releasingVoices == inGroup)
+            renderGroup<Envelopes::release> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+        else
+            renderGroup<Envelopes::mixed> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+    }
 
     for (int k = 0; k < count; ++k)
         if (sounding[k]->releasing && sounding[k]->envelope < freeThreshold)

@@ -82,6 +82,31 @@ TEST (EngineTables, MatchTheirExactFunctions)
     }
 }
 
+TEST (EngineTables, RegroupedTablesAndLaneReadsGiveTheSameValues)
+{
+    const Tables& t = tables();
+    for (int shape = 0; shape + 1 < Tables::numShapes; ++shape)
+        for (int level = 0; level < Tables::numLevels; ++level)
+            for (int n = 0; n < Tables::size; n += 5)
+            {
+                const float* quad = t.shapePairs[shape][level][n];
+                ASSERT_EQ (quad[0], t.spectra[shape][level][n]);
+                ASSERT_EQ (quad[1], t.spectra[shape][level][n + 1]);
+                ASSERT_EQ (quad[2], t.spectra[shape + 1][level][n]);
+                ASSERT_EQ (quad[3], t.spectra[shape + 1][level][n + 1]);
+            }
+
+    // Four lanes at once read exactly what one phase at a time reads, wrap included.
+    for (int k = 0; k < 4000; ++k)
+    {
+        const float base = (float) k * 0.00197f;
+        const lanes::Vec p { base, base + 0.25f, base * 3.0f, 1.0f - base * 0.0001f };
+        const lanes::Vec s = sineAt (t.sinePairs, p);
+        for (int l = 0; l < lanes::laneCount; ++l)
+            ASSERT_EQ (s[l], sineAt (t.sine, p[l])) << p[l];
+    }
+}
+
 TEST (EngineTables, InterpolatedReadsWrapAndInterpolate)
 {
     const float* sine = tables().sine;
