@@ -9,22 +9,12 @@ constexpr int stateVersionHintOrbit = 4;
 constexpr int padBufferBytes = 4096;
 constexpr int sequenceBufferBytes = 32768;
 
-// The synchronised echo may leave echoTime's own range; the engine accepts 1..12000 ms.
-constexpr double shortestEchoMs = 1.0;
-constexpr double longestEchoMs = 12000.0;
-constexpr double freeTailSeconds = 150.0;
-
 std::unique_ptr<juce::AudioParameterFloat> makeSoundParameter (const celvane::Spec& spec, int versionHint)
 {
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { spec.id, versionHint }, spec.name,
         juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.interval, spec.skew),
         spec.defaultValue, juce::AudioParameterFloatAttributes().withLabel (spec.unit));
-}
-
-double echoMsFor (int sync, double bpm)
-{
-    return celvane::echoClock::times[(size_t) juce::jlimit (0, celvane::echoClock::numTimes - 1, sync)].beats * 60000.0 / bpm;
 }
 
 int truncated (const std::atomic<float>* value, int fallback = 0)
@@ -161,19 +151,12 @@ float CelvaneProcessor::synchronisedEchoMs (const juce::AudioPlayHead::PositionI
         bpm = internalTempo;
 
     tempoBpm.store (bpm, std::memory_order_relaxed);
-    const auto ms = echoMsFor (truncated (echoSyncValue), bpm);
-    return (float) (ms < shortestEchoMs ? shortestEchoMs : juce::jmin (ms, longestEchoMs));
+    return celvane::echoClock::synchronisedMs (truncated (echoSyncValue), bpm);
 }
 
 double CelvaneProcessor::getTailLengthSeconds() const
 {
-    const int sync = truncated (echoSyncValue);
-    if (sync == 0)
-        return freeTailSeconds;
-
-    const auto ms = echoMsFor (sync, tempoBpm.load (std::memory_order_relaxed));
-    const auto seconds = ms < shortestEchoMs ? 0.075 : 0.075 * juce::jmin (ms, longestEchoMs);
-    return juce::jmax (seconds, freeTailSeconds);
+    return celvane::echoClock::tailSeconds (truncated (echoSyncValue), tempoBpm.load (std::memory_order_relaxed));
 }
 
 void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

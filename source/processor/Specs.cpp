@@ -84,6 +84,38 @@ namespace echoClock
 }
 // clang-format on
 
+namespace echoClock
+{
+    namespace
+    {
+        constexpr double shortestMs = 1.0;
+        constexpr double longestMs = 12000.0;
+        constexpr double freeTailSeconds = 150.0;
+        constexpr double tailPerMs = 0.075; // seconds of tail per millisecond of echo: room for its repeats
+
+        double divisionMs (int sync, double bpm)
+        {
+            const auto row = sync < 0 ? 0 : (sync >= numTimes ? numTimes - 1 : sync);
+            return times[(std::size_t) row].beats * 60000.0 / bpm;
+        }
+    } // namespace
+
+    float synchronisedMs (int sync, double bpm)
+    {
+        const auto ms = divisionMs (sync, bpm);
+        return (float) (ms < shortestMs ? shortestMs : (ms < longestMs ? ms : longestMs));
+    }
+
+    double tailSeconds (int sync, double bpm)
+    {
+        if (sync == 0)
+            return freeTailSeconds;
+        const auto ms = divisionMs (sync, bpm);
+        const auto seconds = ms < shortestMs ? tailPerMs : tailPerMs * (ms < longestMs ? ms : longestMs);
+        return seconds > freeTailSeconds ? seconds : freeTailSeconds;
+    }
+} // namespace echoClock
+
 SoundValues defaultValues()
 {
     SoundValues values {};

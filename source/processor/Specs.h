@@ -65,5 +65,12 @@ namespace echoClock
 
     inline constexpr int numTimes = 18;
     extern const std::array<Time, numTimes> times;
+
+    /** The echo time in ms that division sync (clamped to the table) gives at bpm, limited to the
+        engine's 1..12000 ms; it may lie outside echoTime's own range. */
+    float synchronisedMs (int sync, double bpm);
+
+    /** The plug-in's tail length in seconds: 150 while free, longer for long synchronised echoes. */
+    double tailSeconds (int sync, double bpm);
 }
 } // namespace celvane
