@@ -53,6 +53,8 @@ namespace
         explicit LaneIndices (UintVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
     };
 
+    inline const float* flat (const float (*entries)[4]) noexcept { return reinterpret_cast<const float*> (entries); }
+
     // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; per lane one load.
     inline Vec carrierOf (const float (*const* quads)[4], Vec p, Vec morph) noexcept
     {
@@ -60,8 +62,9 @@ namespace
         const IntVec whole = truncate (x);
         const Vec fraction = x - toFloat (whole);
         const LaneIndices i ((UintVec) whole << 2); // in floats: four per entry
-        const Vec q0 = load (quads[0][0] + i.at[0]), q1 = load (quads[1][0] + i.at[1]);
-        const Vec q2 = load (quads[2][0] + i.at[2]), q3 = load (quads[3][0] + i.at[3]);
+        // Offsets run across the whole table, so they start from its first float, not from one entry.
+        const Vec q0 = load (flat (quads[0]) + i.at[0]), q1 = load (flat (quads[1]) + i.at[1]);
+        const Vec q2 = load (flat (quads[2]) + i.at[2]), q3 = load (flat (quads[3]) + i.at[3]);
         const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
         const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
         const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
