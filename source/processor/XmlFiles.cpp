@@ -1,5 +1,6 @@
 #include "XmlFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -25,6 +26,11 @@ bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
             continue;
         const char next = i + 1 < numBytes ? text[i + 1] : '\0';
         if (next == '?' && i != start)
+            return false;
+        // A document type could declare entities that expand into themselves without end; the
+        // instrument's files never carry one, so only comments and character data may use "<!".
+        if (next == '!' && std::strncmp (text + i, "<!--", std::min<size_t> (4, numBytes - i)) != 0
+            && std::strncmp (text + i, "<![CDATA[", std::min<size_t> (9, numBytes - i)) != 0)
             return false;
         if (next != '/' && next != '!' && next != '?' && ++elements > maximumElements)
             return false;

@@ -1,7 +1,8 @@
 // Reading XML from outside input (host states, sound, bank and pattern files) safely. The framework's
 // XML parser (JUCE 7) reads past the end of text that is not valid UTF-8, recurses once per nested
-// element (64 KiB of "<a>" overflows a thread's stack) and never returns from a processing instruction
-// followed by text inside an element; every reader goes through these checks first.
+// element (64 KiB of "<a>" overflows a thread's stack), never returns from a processing instruction
+// followed by text inside an element, and expands self-referring entities of a document type until the
+// stack overflows; every reader goes through these checks first.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -9,8 +10,8 @@
 namespace celvane::xml
 {
 /** Parses UTF-8 text of at most maximumElements elements; null when the bytes are not valid UTF-8,
-    hold a zero byte or a processing instruction after the declaration, open too many elements, or are
-    not well-formed XML. */
+    hold a zero byte, a processing instruction after the declaration or a document type, open too many
+    elements, or are not well-formed XML. */
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maximumElements);
 
 /** Parses a regular file of at most maximumBytes as parse() does; null when it is missing, larger,

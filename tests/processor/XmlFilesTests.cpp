@@ -1,0 +1,42 @@
+// The guarded XML reader: each hostile text below crashed, hung or overran the framework's parser.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/XmlFiles.h"
+
+TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
+{
+    struct Case { const char* what; std::string text; };
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>";
+    const Case cases[] = {
+        { "not UTF-8 (read past the end)", std::string ("\n\xbcT\xfc") },
+        { "zero byte hides the rest", std::string ("<Celvane/>\0<x/>", 15) },
+        { "nesting deep enough to overflow the stack", deep },
+        { "instruction followed by text (never returns)", "<CelvanePattern><?pi?>text</CelvanePattern>" },
+        { "self-referring entity (endless expansion)", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>" },
+        { "document type at all", "<!DOCTYPE a><a/>" },
+        { "not XML", "plain words" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (celvane::xml::parse (c.text.data(), c.text.size(), 1024), nullptr) << c.what;
+}
+
+TEST (XmlFiles, ReadsWhatTheInstrumentWrites)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a comment -->\n"
+                             "<Celvane version=\"4\" sound=\"Caf\xc3\xa9\"><PARAM id=\"cutoff\" value=\"2200\"/><![CDATA[x]]></Celvane>";
+    auto xml = celvane::xml::parse (text.data(), text.size(), 8);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("sound"), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (celvane::xml::parse (text.data(), text.size(), 1), nullptr) << "more elements than allowed";
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    auto back = celvane::xml::fromBinary (block.getData(), (int) block.getSize(), 8);
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (back->isEquivalentTo (xml.get(), false));
+    EXPECT_EQ (celvane::xml::fromBinary (block.getData(), 8, 8), nullptr);
+}
