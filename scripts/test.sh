@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the instrument with its tests and runs them all through ctest: the release build with the
-# plug-in, host and real-time checks, then a clang tree with AddressSanitizer, UndefinedBehaviorSanitizer
-# and the libFuzzer targets.
+# plug-in, host, real-time and soak checks; a clang tree with AddressSanitizer, UndefinedBehaviorSanitizer
+# and the libFuzzer targets; and a clang tree with ThreadSanitizer for the concurrency test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,3 +20,9 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build-sanitize --target checks -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     xvfb-run -a ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCELVANE_THREAD_SANITIZE=ON -DCELVANE_BENCHMARKS=OFF >/dev/null
+cmake --build build-thread --target checks -j"$jobs"
+(cd build-thread && TSAN_OPTIONS=halt_on_error=1 xvfb-run -a ctest --output-on-failure -j"$jobs")

@@ -78,3 +78,38 @@ void restoreState (benchmark::State& state)
 }
 BENCHMARK (restoreState)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+/** 128 seven-tone chords strummed at once fill the waiting queue; the block renders every start. */
+void strummedChordBurst (benchmark::State& state)
+{
+    ensureJuce();
+    CelvaneProcessor processor;
+    auto set = [&] (const char* id, float value) {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set ("playMode", 3);
+    set ("chordTones", 6);
+    for (int tone = 2; tone <= 8; ++tone)
+        set (("chordGap" + juce::String (tone)).toRawUTF8(), 0.0005f * (float) tone);
+    processor.prepareToPlay (48000.0, 1024);
+
+    juce::MidiBuffer burst;
+    for (int i = 0; i < 128; ++i)
+        burst.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + i % 48, (juce::uint8) 100), i * 4);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.reset();
+        auto midi = burst;
+        state.ResumeTiming();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * 128);
+}
+BENCHMARK (strummedChordBurst)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -35,6 +35,7 @@ expect_failure "unknown sound" --sound "No Such Sound"
 expect_failure "sound index beyond the bank" --sound 138
 expect_failure "unreadable sound file" --clv "$work/text.mid"
 expect_failure "pattern beyond the factory set" --pattern 30
+expect_failure "pad beyond the eight" --pad 8
 expect_failure "unwritable MIDI clip" --pattern 0 --export-midi /proc/celvane-none/clip.mid
 
 rm -f "$work/out.wav"
@@ -58,6 +59,8 @@ if "$render" --sound "First Ignition" --pattern 5 --bars 1 --tail 0.2 --export-m
 else
     echo "FAIL (pattern): exit status non-zero"; failures=$((failures + 1))
 fi
+"$render" --pad 3 --set chordGap2=0.05 --tail 0.1 -o "$work/pad.wav" >/dev/null && [ -s "$work/pad.wav" ] \
+    || { echo "FAIL (pad): no WAV written"; failures=$((failures + 1)); }
 "$render" --list-sounds | grep -q "Outbound Carrier" || { echo "FAIL (list): sound 0 missing"; failures=$((failures + 1)); }
 
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"

@@ -146,7 +146,7 @@ int main (int argc, char** argv)
         if (! readMidi (options.midiFile, midi, error))
             return fail (error);
     }
-    else if (options.pattern < 0)
+    else if (options.pattern < 0 && options.pad < 0)
         midi = demoPhrase();
 
     CelvaneProcessor processor;
@@ -189,6 +189,12 @@ int main (int argc, char** argv)
         const auto tempo = (double) processor.parameters.getRawParameterValue ("seqTempo")->load();
         lastEvent = juce::jmax (lastEvent, options.bars * 4.0 * 60.0 / tempo);
     }
+    if (options.pad >= 0)
+    {
+        lastEvent = juce::jmax (lastEvent, options.padSeconds);
+        processor.padState.noteOn (1, options.pad, 0.8f); // as the harmony panel presses it
+    }
+    const auto padRelease = (juce::int64) std::llround (options.padSeconds * rate);
     const auto totalSamples = (juce::int64) std::ceil ((lastEvent + options.tailSeconds) * rate);
     const bool showProgress = totalSamples > (juce::int64) (rate * 20.0);
 
@@ -209,6 +215,9 @@ int main (int argc, char** argv)
             events.addEvent (message, (int) juce::jmax ((juce::int64) 0, sample - position));
             ++nextEvent;
         }
+
+        if (options.pad >= 0 && position <= padRelease && padRelease < position + length)
+            processor.padState.noteOff (1, options.pad, 0.0f);
 
         buffer.setSize (2, length, false, false, true);
         processor.processBlock (buffer, events);

@@ -21,13 +21,14 @@ bool parseNumber (const juce::String& text, double& result)
 juce::String usage()
 {
     return "usage: celvane-render [MIDI_FILE] [-o OUT.wav] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
-           "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B]] [--export-midi FILE]\n"
+           "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B]] [--export-midi FILE] [--pad N]\n"
            "                      [--set ID=VALUE ...] [--list-sounds]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a WAV file.\n"
            "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
            "  --clv FILE          applies a sound file\n"
            "  --pattern N         plays factory pattern N on the internal clock for --bars bars (default 2)\n"
            "  --export-midi FILE  also writes the pattern as a MIDI clip\n"
+           "  --pad N             holds chord pad N (0..7) for two seconds from the start\n"
            "  --set ID=VALUE      sets the parameter ID, in its own units (choices by index)\n";
 }
 
@@ -109,6 +110,17 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             if (! next (value))
                 return false;
             options.midiExport = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--pad")
+        {
+            if (! next (value))
+                return false;
+            if (! parseNumber (value, number) || number < 0.0 || number > 7.0 || number != std::floor (number))
+            {
+                error = "--pad must be a whole number from 0 to 7: " + value;
+                return false;
+            }
+            options.pad = (int) number;
         }
         else if (argument == "--pattern" || argument == "--bars")
         {

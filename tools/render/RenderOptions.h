@@ -23,6 +23,8 @@ struct Options
     juce::File soundFile;      // a ".clv" sound file, applied after the factory sound
     int pattern = -1;          // factory pattern played on the internal clock; -1: none
     int bars = 2;              // bars of the pattern to render
+    int pad = -1;              // chord pad held from the start for padSeconds; -1: none
+    double padSeconds = 2.0;
     juce::File midiExport;     // where to export the pattern as a MIDI clip
     bool listSounds = false;
     bool help = false;
