@@ -1,6 +1,7 @@
 #include "XmlFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -12,7 +13,21 @@ namespace
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryHeaderBytes = 8;
 
-/** Looks at every '<' whatever its context, so quoting or malformed markup cannot hide one. */
+/** A numeric character reference at text[i] ("&#65;", "&#x41;"): the parser reads past the end of a
+    truncated one such as a trailing "&#x". */
+bool wellFormedReference (const char* text, size_t numBytes, size_t i)
+{
+    size_t j = i + 2;
+    const bool hex = j < numBytes && (text[j] == 'x' || text[j] == 'X');
+    if (hex)
+        ++j;
+    const auto digitsStart = j;
+    while (j < numBytes && (hex ? std::isxdigit ((unsigned char) text[j]) : std::isdigit ((unsigned char) text[j])))
+        ++j;
+    return j > digitsStart && j < numBytes && text[j] == ';';
+}
+
+/** Looks at every '<' and '&' whatever its context, so quoting or malformed markup cannot hide one. */
 bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
 {
     size_t start = 0;
@@ -22,6 +37,8 @@ bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
     int elements = 0;
     for (size_t i = 0; i < numBytes; ++i)
     {
+        if (text[i] == '&' && i + 1 < numBytes && text[i + 1] == '#' && ! wellFormedReference (text, numBytes, i))
+            return false;
         if (text[i] != '<')
             continue;
         const char next = i + 1 < numBytes ? text[i + 1] : '\0';

@@ -18,6 +18,8 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
         { "instruction followed by text (never returns)", "<CelvanePattern><?pi?>text</CelvanePattern>" },
         { "self-referring entity (endless expansion)", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>" },
         { "document type at all", "<!DOCTYPE a><a/>" },
+        { "truncated character reference (read past the end)", "<a b=\"&#x" },
+        { "character reference without digits", "<a>&#;</a>" },
         { "not XML", "plain words" },
     };
     for (const auto& c : cases)
@@ -27,10 +29,10 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
 TEST (XmlFiles, ReadsWhatTheInstrumentWrites)
 {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a comment -->\n"
-                             "<Celvane version=\"4\" sound=\"Caf\xc3\xa9\"><PARAM id=\"cutoff\" value=\"2200\"/><![CDATA[x]]></Celvane>";
+                             "<Celvane version=\"4\" sound=\"Caf\xc3\xa9 &#38; &#x41;\"><PARAM id=\"cutoff\" value=\"2200\"/><![CDATA[x]]></Celvane>";
     auto xml = celvane::xml::parse (text.data(), text.size(), 8);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("sound"), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (xml->getStringAttribute ("sound"), juce::String::fromUTF8 ("Caf\xc3\xa9 & A"));
     EXPECT_EQ (celvane::xml::parse (text.data(), text.size(), 1), nullptr) << "more elements than allowed";
 
     juce::MemoryBlock block;
