@@ -1,6 +1,8 @@
 // Host-facing behaviour of the processor: parameter list, key counting, event order, buses, meters.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/ProcessorHarness.h"
 
 using namespace testing_support;
@@ -298,4 +300,23 @@ TEST (ProcessorState, RoundTripGivesIdenticalBytesAndValues)
     const char garbage[] = "not a state";
     target.setStateInformation (garbage, (int) sizeof (garbage));
     EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("cutoff")->load(), 5000.0f);
+}
+
+TEST (ProcessorState, RestoresFromAThreadOtherThanTheMessageThread)
+{
+    CelvaneProcessor source;
+    setParameter (source, "decay", 21.5f);
+    setParameter (source, "seqTempo", 133.0f);
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    CelvaneProcessor target; // sample rate still 0, as hosts restore before preparing
+    std::thread host ([&] { target.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    host.join();
+    EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("decay")->load(), 21.5f);
+    EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("seqTempo")->load(), 133.0f);
+    target.prepareToPlay (48000.0, 128);
+    juce::MemoryBlock again;
+    target.getStateInformation (again);
+    EXPECT_EQ (again, saved);
 }
