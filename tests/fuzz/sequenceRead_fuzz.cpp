@@ -1,35 +1,14 @@
 // Fuzzes pattern-file reading: whatever bytes lie on disk, read() either loads a whole valid pattern or
 // changes nothing, and never crashes; a loaded pattern then plays a few blocks.
 #include "sequence/Sequence.h"
+#include "support/BareProcessor.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    BareProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using testing_support::BareProcessor;
 
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sequence/Sequence.h"
+#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,7 @@
 
 namespace celvane::testing
 {
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    BareProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using BareProcessor = testing_support::BareProcessor;
 
 inline juce::AudioProcessorValueTreeState::ParameterLayout rigLayout()
 {
