@@ -98,10 +98,13 @@ std::optional<juce::String> readSmallFile (const juce::File& file)
     return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
 }
 
-/** False for text that the library's XML parser (JUCE 7) cannot read safely: more than maxElements
-    element openings, or a processing instruction after the leading declaration, which the parser turns
-    into an endless loop when text follows it inside an element ("<x><?a?>2" never returns). The checks
-    look at every '<' whatever its context, so quoting or malformed markup cannot hide one. */
+/** False for text that the library's XML parser (JUCE 7) cannot read safely, found by fuzzing:
+    - more than maxElements element openings (deep nesting overflows the stack);
+    - a processing instruction after the leading declaration: followed by text inside an element it
+      sends the parser into an endless loop ("<x><?a?>2" never returns);
+    - a document type declaration: the parser's expansion of entities it defines can loop without end.
+    A bank needs none of these. Every '<' is looked at whatever its context, so quoting or malformed
+    markup cannot hide one. */
 bool parserCanRead (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
@@ -111,6 +114,8 @@ bool parserCanRead (const juce::String& text)
     {
         const auto next = i + 1 < utf8.size() ? utf8[i + 1] : '\0';
         if (next == '?' && i != start)
+            return false;
+        if (next == '!' && utf8.compare (i, 4, "<!--") != 0)
             return false;
         if (next != '/' && next != '!' && next != '?' && ++elements > maxElements)
             return false;

@@ -299,6 +299,8 @@ TEST_F (HarmonyBankTest, RejectsBadBanksWithoutChangingAnything)
         { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - b.text().getNumBytesAsUTF8()); } },
         { "more than 64 elements", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" shape=\"2\">" + juce::String::repeatedString ("<x>", 60) + juce::String::repeatedString ("</x>", 60) + "</Pad>"; } },
         { "an open quote before many tags", [] (BankText& b) { b.inner = "<x a=\"" + juce::String::repeatedString ("<x>", 60); } },
+        { "document type whose entity the parser expands without end", [] (BankText& b) { b.prolog += "<!DOCTYPE OstrelChordBank [ <!ENTITY t \"---;\"---------&-> ]>\n"; b.root.set ("tonic", "&t;"); } },
+        { "document type defining a value", [] (BankText& b) { b.prolog += "<!DOCTYPE OstrelChordBank [ <!ENTITY t \"4\"> ]>\n"; b.root.set ("tonic", "&t;"); } },
         { "processing instruction followed by text", [] (BankText& b) { b.inner = "<?note?>text"; } },
         { "truncated", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" sha"; } },
     };
