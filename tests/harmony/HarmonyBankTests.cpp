@@ -243,7 +243,7 @@ TEST_F (HarmonyBankTest, AcceptsValuesAtTheEndsOfTheirRanges)
         { "attributes in another order", [] (BankText& b) { std::reverse (b.root.attributes.begin(), b.root.attributes.end()); }, "tonic", 4 },
         { "comments and whitespace", [] (BankText& b) { b.inner = "  <!-- saved by hand -->\n"; }, "tonic", 4 },
         { "a pad holding an element of its own", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"4\" shape=\"63\"><note a='>'/></Pad>"; }, "padShape8", 63 },
-        { "exactly 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65536 - b.text().getNumBytesAsUTF8()); }, "tonic", 4 },
+        { "exactly 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65536 - static_cast<int> (b.text().getNumBytesAsUTF8())); }, "tonic", 4 },
     };
     for (const auto& c : cases)
     {
@@ -296,7 +296,7 @@ TEST_F (HarmonyBankTest, RejectsBadBanksWithoutChangingAnything)
         { "degree 12", setPad (5, "degree", "12") },
         { "negative degree", setPad (0, "degree", "-1") },
         { "missing shape", [] (BankText& b) { b.pads[7].remove ("shape"); } },
-        { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - b.text().getNumBytesAsUTF8()); } },
+        { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - static_cast<int> (b.text().getNumBytesAsUTF8())); } },
         { "more than 64 elements", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" shape=\"2\">" + juce::String::repeatedString ("<x>", 60) + juce::String::repeatedString ("</x>", 60) + "</Pad>"; } },
         { "an open quote before many tags", [] (BankText& b) { b.inner = "<x a=\"" + juce::String::repeatedString ("<x>", 60); } },
         { "document type whose entity the parser expands without end", [] (BankText& b) { b.prolog += "<!DOCTYPE OstrelChordBank [ <!ENTITY t \"---;\"---------&-> ]>\n"; b.root.set ("tonic", "&t;"); } },
