@@ -3,6 +3,7 @@
 #include "Harmony.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,10 @@ constexpr juce::int64 maxBankBytes = 65536;
 // "<a>" overflows a 1 MiB thread stack; bounding how many elements a file may open bounds the depth,
 // whatever the parser makes of the rest of the text.
 constexpr int maxElements = 64;
+
+// The most digits the parser takes in a character reference such as "&#x266F;" or "&#9839;".
+constexpr size_t maxHexDigits = 8;
+constexpr size_t maxDecimalDigits = 12;
 
 // The chord parameters a bank stores, in the order they are written, read and applied.
 constexpr std::array<int, 7> bankChoices { Harmony::tonic,        Harmony::scale,         Harmony::chordShape,
@@ -98,10 +103,15 @@ std::optional<juce::String> readSmallFile (const juce::File& file)
     return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
 }
 
-/** False for text that the library's XML parser (JUCE 7) cannot read safely: more than maxElements
-    element openings, or a processing instruction after the leading declaration, which the parser turns
-    into an endless loop when text follows it inside an element ("<x><?a?>2" never returns). The checks
-    look at every '<' whatever its context, so quoting or malformed markup cannot hide one. */
+/** False for text that the library's XML parser (JUCE 7) cannot read safely, found by fuzzing:
+    - more than maxElements element openings (deep nesting overflows the stack);
+    - a processing instruction after the leading declaration: followed by text inside an element it
+      sends the parser into an endless loop ("<x><?a?>2" never returns);
+    - a document type declaration: the parser's expansion of entities it defines can loop without end;
+    - a numeric character reference that is not digits closed by ';': "&#x" at the end of the text
+      makes the parser read past the end of its buffer.
+    A bank needs none of these. Every '<' and '&' is looked at whatever its context, so quoting or
+    malformed markup cannot hide one. */
 bool parserCanRead (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
@@ -112,7 +122,23 @@ bool parserCanRead (const juce::String& text)
         const auto next = i + 1 < utf8.size() ? utf8[i + 1] : '\0';
         if (next == '?' && i != start)
             return false;
+        if (next == '!' && utf8.compare (i, 4, "<!--") != 0)
+            return false;
         if (next != '/' && next != '!' && next != '?' && ++elements > maxElements)
+            return false;
+    }
+
+    for (auto i = utf8.find ("&#"); i != std::string::npos; i = utf8.find ("&#", i + 1))
+    {
+        auto j = i + 2;
+        const bool hex = j < utf8.size() && (utf8[j] == 'x' || utf8[j] == 'X');
+        if (hex)
+            ++j;
+        const auto digits = j;
+        while (j < utf8.size() && (hex ? std::isxdigit (static_cast<unsigned char> (utf8[j])) : std::isdigit (static_cast<unsigned char> (utf8[j]))))
+            ++j;
+        const auto count = j - digits;
+        if (count == 0 || count > (hex ? maxHexDigits : maxDecimalDigits) || j >= utf8.size() || utf8[j] != ';')
             return false;
     }
     return true;

@@ -241,9 +241,10 @@ TEST_F (HarmonyBankTest, AcceptsValuesAtTheEndsOfTheirRanges)
         { "gap of 0 s", [] (BankText& b) { b.root.set ("chordGap4", "0.0"); }, "chordGap4", 0 },
         { "gap in exponent form", [] (BankText& b) { b.root.set ("chordGap5", "1.5e1"); }, "chordGap5", 15 },
         { "attributes in another order", [] (BankText& b) { std::reverse (b.root.attributes.begin(), b.root.attributes.end()); }, "tonic", 4 },
+        { "character references", [] (BankText& b) { b.pads[0].set ("shape", "&#x37;&#55;"); b.inner = "<!-- &#x266F; -->"; }, "padShape1", 77 },
         { "comments and whitespace", [] (BankText& b) { b.inner = "  <!-- saved by hand -->\n"; }, "tonic", 4 },
         { "a pad holding an element of its own", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"4\" shape=\"63\"><note a='>'/></Pad>"; }, "padShape8", 63 },
-        { "exactly 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65536 - b.text().getNumBytesAsUTF8()); }, "tonic", 4 },
+        { "exactly 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65536 - static_cast<int> (b.text().getNumBytesAsUTF8())); }, "tonic", 4 },
     };
     for (const auto& c : cases)
     {
@@ -296,9 +297,13 @@ TEST_F (HarmonyBankTest, RejectsBadBanksWithoutChangingAnything)
         { "degree 12", setPad (5, "degree", "12") },
         { "negative degree", setPad (0, "degree", "-1") },
         { "missing shape", [] (BankText& b) { b.pads[7].remove ("shape"); } },
-        { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - b.text().getNumBytesAsUTF8()); } },
+        { "one byte over 64 KiB", [] (BankText& b) { b.inner = juce::String::repeatedString (" ", 65537 - static_cast<int> (b.text().getNumBytesAsUTF8())); } },
         { "more than 64 elements", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" shape=\"2\">" + juce::String::repeatedString ("<x>", 60) + juce::String::repeatedString ("</x>", 60) + "</Pad>"; } },
         { "an open quote before many tags", [] (BankText& b) { b.inner = "<x a=\"" + juce::String::repeatedString ("<x>", 60); } },
+        { "document type whose entity the parser expands without end", [] (BankText& b) { b.prolog += "<!DOCTYPE OstrelChordBank [ <!ENTITY t \"---;\"---------&-> ]>\n"; b.root.set ("tonic", "&t;"); } },
+        { "document type defining a value", [] (BankText& b) { b.prolog += "<!DOCTYPE OstrelChordBank [ <!ENTITY t \"4\"> ]>\n"; b.root.set ("tonic", "&t;"); } },
+        { "character reference cut off at the end", [] (BankText& b) { b.inner = "&#x"; } },
+        { "character reference without digits", [] (BankText& b) { b.root.set ("tonic", "&#x;"); } },
         { "processing instruction followed by text", [] (BankText& b) { b.inner = "<?note?>text"; } },
         { "truncated", [] (BankText& b) { b.pads.pop_back(); b.inner = "<Pad degree=\"1\" sha"; } },
     };
