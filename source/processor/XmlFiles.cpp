@@ -13,8 +13,12 @@ namespace
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryHeaderBytes = 8;
 
-/** A numeric character reference at text[i] ("&#65;", "&#x41;"): the parser reads past the end of a
-    truncated one such as a trailing "&#x". */
+// The most digits the parser takes in a character reference such as "&#x266F;" or "&#9839;".
+constexpr size_t mostHexDigits = 8;
+constexpr size_t mostDecimalDigits = 12;
+
+/** A numeric character reference at text[i] ("&#65;", "&#x41;"), digits closed by ';': the parser
+    reads past the end of a truncated one such as a trailing "&#x". */
 bool wellFormedReference (const char* text, size_t numBytes, size_t i)
 {
     size_t j = i + 2;
@@ -24,7 +28,8 @@ bool wellFormedReference (const char* text, size_t numBytes, size_t i)
     const auto digitsStart = j;
     while (j < numBytes && (hex ? std::isxdigit ((unsigned char) text[j]) : std::isdigit ((unsigned char) text[j])))
         ++j;
-    return j > digitsStart && j < numBytes && text[j] == ';';
+    const auto digits = j - digitsStart;
+    return digits > 0 && digits <= (hex ? mostHexDigits : mostDecimalDigits) && j < numBytes && text[j] == ';';
 }
 
 /** Looks at every '<' and '&' whatever its context, so quoting or malformed markup cannot hide one. */

@@ -6,14 +6,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "harmony/Harmony.h"
+#include "support/BareProcessor.h"
 
 namespace celvane::testing
 {
-class HarmonyHost final : public juce::AudioProcessor
+class HarmonyHost final : public testing_support::BareProcessor
 {
 public:
-    HarmonyHost() : juce::AudioProcessor (BusesProperties()) {}
-
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -41,22 +40,6 @@ public:
         return values;
     }
 
-    const juce::String getName() const override { return "Harmony host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state { *this, nullptr, "Celvane", makeLayout() };
     Harmony harmony { state };
