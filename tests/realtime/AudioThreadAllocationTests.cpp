@@ -86,6 +86,8 @@ TEST (AudioThread, AllocatesNothingAcrossEveryFeature)
         { "all effects", { { "satMix", 60 }, { "chorusMix", 50 }, { "flangerMix", 40 }, { "roomMix", 50 }, { "echo", 60 }, { "space", 60 } } },
         { "scale chords strummed", { { "playMode", 3 }, { "chordTones", 5 }, { "chordGap2", 0.01f }, { "chordGap3", 0.02f }, { "chordGap8", 0.005f } } },
         { "fixed chords, no gaps", { { "playMode", 2 }, { "chordShape", 10 } } },
+        { "scale notes, nearest", { { "playMode", 1 }, { "outsideScale", 2 } } },
+        { "pad bank keys, open voicing with bass", { { "playMode", 4 }, { "chordVoicing", 3 }, { "chordInversion", 2 }, { "chordGap2", 0.003f } } },
         { "internal sequencer", { { "seqClock", 1 }, { "seqDivision", 4 }, { "seqTempo", 180 } } },
         { "echo clock", { { "echoSync", 8 }, { "seqTempo", 133 } } },
     };
