@@ -17,9 +17,9 @@ std::unique_ptr<juce::AudioParameterFloat> makeSoundParameter (const celvane::Sp
         spec.defaultValue, juce::AudioParameterFloatAttributes().withLabel (spec.unit));
 }
 
-int truncated (const std::atomic<float>* value, int fallback = 0)
+int truncated (const std::atomic<float>* value)
 {
-    return value != nullptr ? (int) value->load (std::memory_order_relaxed) : fallback;
+    return (int) value->load (std::memory_order_relaxed);
 }
 } // namespace
 
@@ -35,10 +35,10 @@ CelvaneProcessor::CelvaneProcessor()
     sequenceClockValue = parameters.getRawParameterValue ("seqClock");
     sequenceTempoValue = parameters.getRawParameterValue ("seqTempo");
 
-    // Usable before the host's first prepareToPlay: some hosts render (or restore) before it.
+    // Usable before the host's first prepareToPlay (the engine starts prepared at 48 kHz too):
+    // some hosts render, or restore, before it.
     padBuffer.ensureSize (padBufferBytes);
     sequenceBuffer.ensureSize (sequenceBufferBytes);
-    engine.prepare (sampleRate, readValues(), trimDb.load());
     factory (0);
 }
 
@@ -142,7 +142,7 @@ const juce::AudioPlayHead::PositionInfo* CelvaneProcessor::fetchPosition (juce::
 
 float CelvaneProcessor::synchronisedEchoMs (const juce::AudioPlayHead::PositionInfo* position)
 {
-    const auto internalTempo = sequenceTempoValue != nullptr ? (double) sequenceTempoValue->load (std::memory_order_relaxed) : 96.0;
+    const auto internalTempo = (double) sequenceTempoValue->load (std::memory_order_relaxed);
     double bpm = internalTempo;
     if (position != nullptr)
         if (auto hostBpm = position->getBpm())
