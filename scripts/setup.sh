@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev libxcomposite-dev libgl-dev
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth clang libclang-rt-14-dev
     libebur128-dev python3-mido
