@@ -9,7 +9,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev libxcomposite-dev libgl-dev
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth clang libclang-rt-14-dev
-    libebur128-dev python3-mido
+    libebur128-dev python3-mido locales
 )
 
 missing=()
