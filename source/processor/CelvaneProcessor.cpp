@@ -128,11 +128,11 @@ const juce::AudioPlayHead::PositionInfo* CelvaneProcessor::fetchPosition (juce::
     if (! (sequencerNeedsHost || echoNeedsHost))
         return nullptr;
 
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* host = getPlayHead();
+    if (host == nullptr)
         return nullptr;
 
-    if (auto position = playHead->getPosition())
+    if (auto position = host->getPosition())
     {
         storage = *position;
         return &storage;

@@ -217,9 +217,9 @@ TEST (EngineEffects, ModulesSwitchedOffRestartFromSilence)
     {
         SCOPED_TRACE (c.name);
         auto on = drySound();
-        on[c.mix] = 100.0f;
+        on[(size_t) c.mix] = 100.0f;
         auto off = on;
-        off[c.mix] = 0.0f;
+        off[(size_t) c.mix] = 0.0f;
 
         // Without switching off, the module's memory rings on into silence: the test can see stale state.
         auto ringing = makeEngine (on);

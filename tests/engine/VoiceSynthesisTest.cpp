@@ -305,7 +305,7 @@ TEST (EngineVoiceSynthesis, PreviewDrawsTheStaticWaveform)
     // Every factory-range value gives a finite, bounded trace.
     auto loud = defaultValues();
     for (auto i : { sound::foundation, sound::cloud, sound::halo })
-        loud[i] = 100.0f;
+        loud[(size_t) i] = 100.0f;
     loud[sound::haloTune] = 5.0f;
     for (int n = 0; n <= 64; ++n)
     {

@@ -6,6 +6,8 @@
 
 #include <juce_events/juce_events.h>
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+
 namespace fuzzing
 {
 /** JUCE stays initialised until the process ends: the fuzzer exits without unwinding statics in a

@@ -1,5 +1,6 @@
 // Fuzzes pattern-file reading: whatever bytes lie on disk, read() either loads a whole valid pattern or
 // changes nothing, and never crashes; a loaded pattern then plays a few blocks.
+#include "FuzzSupport.h"
 #include "sequence/Sequence.h"
 #include "support/BareProcessor.h"
 
