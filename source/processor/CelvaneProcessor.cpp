@@ -17,6 +17,13 @@ std::unique_ptr<juce::AudioParameterFloat> makeSoundParameter (const celvane::Sp
         spec.defaultValue, juce::AudioParameterFloatAttributes().withLabel (spec.unit));
 }
 
+/** A short message that carries every byte its status asks for: a truncated one would leave the
+    message's missing data bytes undefined. */
+bool isWhole (const juce::uint8* data, int numBytes)
+{
+    return numBytes >= 1 && data[0] >= 0x80 && numBytes >= juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
+}
+
 int truncated (const std::atomic<float>* value)
 {
     return (int) value->load (std::memory_order_relaxed);
@@ -205,7 +212,7 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         const auto metadata = *positions[chosen];
         ++positions[chosen];
-        if (metadata.numBytes > 3 || metadata.numBytes < 1)
+        if (metadata.numBytes > 3 || ! isWhole (metadata.data, metadata.numBytes))
             continue;
 
         renderUntil (buffer, done, chosenPosition);

@@ -258,6 +258,22 @@ TEST (ProcessorRobustness, HostsThatSkipPrepareOrChangeBlockSizesStillGetSound)
     EXPECT_GT (processor.activeVoices.load(), 0);
 }
 
+TEST (ProcessorRobustness, TruncatedMessagesAreSkipped)
+{
+    CelvaneProcessor processor;
+    processor.prepareToPlay (rate, 256);
+    const juce::uint8 truncated[][2] = { { 0x90, 0 }, { 0x91, 60 }, { 0x3c, 0 } };
+    const int lengths[] = { 1, 2, 1 };
+    for (int round = 0; round < 20; ++round)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 3; ++i)
+            midi.addEvent (truncated[i], lengths[i], i * 10);
+        renderBlock (processor, 256, midi);
+    }
+    EXPECT_EQ (processor.activeVoices.load(), 0) << "a note-on without its data bytes starts nothing";
+}
+
 TEST (ProcessorRobustness, HostileMidiNeverBreaksTheVoicePool)
 {
     CelvaneProcessor processor;
