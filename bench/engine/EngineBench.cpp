@@ -2,6 +2,7 @@
 // effect module on, the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
 // rendered per CPU second.
 #include "engine/Engine.h"
+#include "engine/EngineTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,18 +19,8 @@ namespace sound = celvane::sound;
 
 constexpr double sampleRate = 48000.0;
 
-SoundValues allEffects()
-{
-    auto v = celvane::defaultValues();
-    v[sound::echo] = 60.0f;
-    v[sound::feedback] = 50.0f;
-    v[sound::space] = 70.0f;
-    v[sound::roomMix] = 50.0f;
-    v[sound::chorusMix] = 50.0f;
-    v[sound::satMix] = 50.0f;
-    v[sound::flangerMix] = 50.0f;
-    return v;
-}
+// The same sound the effect tests switch every module on with.
+using celvane::testing::allEffectsSound;
 
 std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices)
 {
@@ -70,7 +61,7 @@ void renderEngine (benchmark::State& state, const SoundValues& values, int voice
 }
 
 void BM_VoicesDefault (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 24); }
-void BM_VoicesAllEffects (benchmark::State& state) { renderEngine (state, allEffects(), 24); }
+void BM_VoicesAllEffects (benchmark::State& state) { renderEngine (state, allEffectsSound(), 24); }
 void BM_OneVoice (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 1); }
 void BM_Idle (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 0); }
 
@@ -100,7 +91,7 @@ void runChain (benchmark::State& state, const SoundValues& values)
     report (state, blockSize);
 }
 
-void BM_EffectChain (benchmark::State& state) { runChain (state, allEffects()); }
+void BM_EffectChain (benchmark::State& state) { runChain (state, allEffectsSound()); }
 
 // One module at a time (the others at zero mix), to see where the chain's time goes.
 void BM_EffectModule (benchmark::State& state)

@@ -1,26 +1,12 @@
 // Sequencer cost: one audio block of playback at its busiest setting, and exporting a 32-step clip.
-#include "sequence/Sequence.h"
-#include "support/BareProcessor.h"
+#include "support/SequenceHost.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-using testing_support::BareProcessor;
-
-juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+struct Rig : testing_support::SequenceHost
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    celvane::Sequence::layout (layout);
-    return layout;
-}
-
-struct Rig
-{
-    BareProcessor processor;
-    juce::AudioProcessorValueTreeState parameters { processor, nullptr, "Celvane", makeLayout() };
-    celvane::Sequence sequence { parameters };
-
     /** 32 played steps of four hits each at 1/32: the most events a pattern makes per beat. */
     Rig()
     {

@@ -1,29 +1,20 @@
 // Fuzzes pattern-file reading: whatever bytes lie on disk, read() either loads a whole valid pattern or
 // changes nothing, and never crashes; a loaded pattern then plays a few blocks.
 #include "FuzzSupport.h"
-#include "sequence/Sequence.h"
-#include "support/BareProcessor.h"
+#include "support/SequenceHost.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
-using testing_support::BareProcessor;
-
-juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    celvane::Sequence::layout (layout);
-    return layout;
-}
-
 struct Harness
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    BareProcessor processor;
-    juce::AudioProcessorValueTreeState parameters { processor, nullptr, "Celvane", makeLayout() };
-    celvane::Sequence sequence { parameters };
+    testing_support::SequenceHost host;
+    testing_support::BareProcessor& processor = host.processor;
+    celvane::Sequence& sequence = host.sequence;
     juce::TemporaryFile file { ".clvseq" };
     juce::MidiBuffer out;
 
