@@ -1,6 +1,21 @@
 #include "PerformanceKeyboard.h"
 
 #include "../processor/CelvaneProcessor.h"
+#include "../theory/Theory.h"
+#include "Palette.h"
+
+namespace
+{
+const juce::Colour whiteKeyTop { 0xff949cad }, whiteKeyUpper { 0xffe6ebf3 }, whiteKeyLower { 0xfff9f8f6 },
+    whiteKeyBottom { 0xffdadfe9 };
+const juce::Colour whiteKeyLine { 0xff30384a }; // left edge and note name
+const juce::Colour blackKeyShadow { 0x4304070e }, blackKeyBody { 0xff070b12 }, blackCapTop { 0xff121927 },
+    blackCapRest { 0xff3d485c }, blackKeyHighlight { 0x709aa6c0 };
+
+constexpr float blackKeyCorner = 1.8f;
+constexpr float capCorner = 1.4f;
+constexpr float nameMinimumKeyWidth = 15.0f; // narrower C keys have no room for their name
+} // namespace
 
 PerformanceKeyboard::PerformanceKeyboard (CelvaneProcessor& owner)
     : juce::MidiKeyboardComponent (owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
@@ -8,5 +23,103 @@ PerformanceKeyboard::PerformanceKeyboard (CelvaneProcessor& owner)
 {
 }
 
-// Inert until the scale marks are built.
-void PerformanceKeyboard::refresh() {}
+void PerformanceKeyboard::refresh()
+{
+    auto& parameters = processor.parameters;
+    const int newTonic = (int) parameters.getRawParameterValue ("tonic")->load();
+    const int newScale = (int) parameters.getRawParameterValue ("scale")->load();
+    theory::KeySet newSounding;
+    newSounding.words[0] = processor.soundingKeys[0].load (std::memory_order_relaxed);
+    newSounding.words[1] = processor.soundingKeys[1].load (std::memory_order_relaxed);
+
+    if (newTonic == tonic && newScale == scale && newSounding == sounding)
+        return;
+
+    if (newScale != scale)
+    {
+        const auto& catalogue = theory::scales();
+        scaleMask = (newScale >= 0 && newScale < (int) catalogue.size()) ? catalogue[(size_t) newScale].mask() : 0;
+    }
+    tonic = newTonic;
+    scale = newScale;
+    sounding = newSounding;
+    repaint();
+}
+
+juce::Colour PerformanceKeyboard::scaleColour (int note) const
+{
+    const int relative = ((note - tonic) % 12 + 12) % 12;
+    if (((scaleMask >> relative) & 1u) == 0)
+        return juce::Colours::transparentBlack;
+    return juce::Colour (relative == 0 ? tonicMarkColour : scaleMarkColour);
+}
+
+void PerformanceKeyboard::marker (juce::Graphics& g, juce::Rectangle<float> key, juce::Colour colour, bool dot) const
+{
+    if (! colour.isTransparent())
+    {
+        const float strip = juce::jmin (key.getHeight(), 3.0f);
+        g.setColour (colour);
+        g.fillRect (key.getX() + 1.0f, key.getBottom() - strip, juce::jmax (key.getWidth() - 2.0f, 0.0f), strip);
+    }
+    if (dot)
+    {
+        const float radius = juce::jlimit (1.0f, 3.2f, 0.16f * key.getWidth());
+        const juce::Point<float> centre (key.getX() + 0.5f * key.getWidth(), key.getY() + 0.72f * key.getHeight());
+        g.setColour (juce::Colour (soundingDotColour));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre));
+    }
+}
+
+void PerformanceKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> key, bool isDown,
+                                         bool isOver, juce::Colour, juce::Colour)
+{
+    const bool pressed = isPressed (note, isDown);
+    const auto mark = scaleColour (note);
+    const auto tint = pressed ? juce::Colour (tonicMarkColour) : isOver ? juce::Colour (scaleMarkColour) : mark;
+    const float strength = tint.isTransparent() ? 0.0f : pressed ? 0.94f : isOver ? 0.58f : 0.26f;
+    const auto toward = [&] (juce::Colour c) { return c.interpolatedWith (tint, strength); };
+
+    juce::ColourGradient fill (toward (whiteKeyTop), 0.0f, key.getY(), toward (whiteKeyBottom), 0.0f, key.getBottom(), false);
+    fill.addColour (0.28, toward (whiteKeyUpper));
+    fill.addColour (0.89, toward (whiteKeyLower));
+    g.setGradientFill (fill);
+    g.fillRect (key);
+
+    g.setColour (whiteKeyLine);
+    g.fillRect (key.withWidth (1.0f));
+
+    if (note % 12 == 0 && key.getWidth() > nameMinimumKeyWidth)
+    {
+        g.setFont (celvane::look::type (12.0f, false));
+        g.drawText (juce::MidiMessage::getMidiNoteName (note, true, true, 4),
+                    juce::Rectangle<float> (key.getX(), key.getY(), key.getWidth(), juce::jmax (key.getHeight(), 5.0f) - 5.0f),
+                    juce::Justification::centredBottom, false);
+    }
+
+    marker (g, key, mark, pressed);
+}
+
+void PerformanceKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> key, bool isDown,
+                                         bool isOver, juce::Colour)
+{
+    const bool pressed = isPressed (note, isDown);
+
+    g.setColour (blackKeyShadow);
+    g.fillRoundedRectangle (key.getX(), key.getY() + 2.0f, key.getWidth() + 2.0f, key.getHeight(), blackKeyCorner);
+    g.setColour (blackKeyBody);
+    g.fillRoundedRectangle (key, blackKeyCorner);
+
+    // A pressed key shows less of its front edge, so it looks pushed down.
+    const float capHeight = juce::jmax (key.getHeight() - (pressed ? 2.0f : 5.0f), 0.0f);
+    const juce::Rectangle<float> cap (key.getX() + 1.4f, key.getY(), juce::jmax (key.getWidth() - 2.8f, 0.0f), capHeight);
+    const auto capBottom = pressed ? juce::Colour (tonicMarkColour) : isOver ? juce::Colour (scaleMarkColour) : blackCapRest;
+    g.setGradientFill (juce::ColourGradient (blackCapTop, 0.0f, cap.getY(), capBottom, 0.0f, cap.getBottom(), false));
+    g.fillRoundedRectangle (cap, capCorner);
+
+    g.setColour (blackKeyHighlight);
+    const int highlightY = (int) (key.getY() + capHeight) - 1;
+    g.drawHorizontalLine (highlightY, cap.getX(), cap.getRight());
+
+    marker (g, key, scaleColour (note), pressed);
+}

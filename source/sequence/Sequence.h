@@ -51,6 +51,9 @@ public:
     /** Looks up the live values of all sequencer parameters; they must be in state's layout. */
     explicit Sequence (juce::AudioProcessorValueTreeState& state);
 
+    /** The shared parameter state the pattern lives in (for the editor's attachments). */
+    juce::AudioProcessorValueTreeState& parameterState() const noexcept { return state; }
+
     //==============================================================================
     // Message thread: the pattern as parameters.
 
