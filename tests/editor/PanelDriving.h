@@ -59,7 +59,8 @@ inline juce::MouseEvent mouse (juce::Component& component, juce::Point<float> po
 struct TemporaryFolder
 {
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("celvane-panels", ""))
+        // A unique name: ctest runs many test processes side by side.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("celvane-panels-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

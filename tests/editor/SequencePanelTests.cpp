@@ -270,6 +270,9 @@ TEST_F (SequencePanelTest, DraggingTheDragButtonMakesTheClipOnceAndReportsARefus
     EXPECT_TRUE (drag.started);
     EXPECT_EQ (clips.getNumberOfChildFiles (juce::File::findFiles, "Telemetry *.mid"), 1);
     EXPECT_EQ (panel->getStatus(), "Could not start MIDI drag");
+    clips.deleteRecursively();
+    drag.mouseDrag (mouse (drag, start.translated (20, 3), start)); // one attempt per press
+    EXPECT_FALSE (clips.exists());
     dragComponent.mouseUp (mouse (drag, start.translated (4, 3), start));
 
     // No clip can be made where the clip folder cannot be created.
