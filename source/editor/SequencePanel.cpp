@@ -185,7 +185,18 @@ void SequencePanel::Cell::paintButton (juce::Graphics& g, bool highlighted, bool
 SequencePanel::DragButton::DragButton() : juce::TextButton ("Drag MIDI")
 {
     setTooltip ("Drag the current trigger pattern onto a MIDI track.");
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+void SequencePanel::DragButton::mouseEnter (const juce::MouseEvent& e)
+{
+    // Made when first needed: on Linux, JUCE 7.0.5 builds this cursor by decoding an embedded GIF
+    // whose decoder reads outside its buffer, which the sanitizer build stops at.
+    if (! handCursor)
+    {
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        handCursor = true;
+    }
+    juce::TextButton::mouseEnter (e);
 }
 
 void SequencePanel::DragButton::mouseDown (const juce::MouseEvent& e)

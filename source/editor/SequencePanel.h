@@ -54,11 +54,15 @@ public:
     public:
         DragButton();
 
+        void mouseEnter (const juce::MouseEvent& e) override;
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
 
         std::function<void()> onDragStart;
         bool started = false;
+
+    private:
+        bool handCursor = false; // the dragging-hand cursor is set on the first hover
     };
 
     explicit SequencePanel (celvane::Sequence& sequence);
