@@ -319,6 +319,13 @@ void HarmonyPanel::setInfo (const juce::String& text)
     info.setText (text, juce::dontSendNotification);
 }
 
+void HarmonyPanel::parentHierarchyChanged()
+{
+    // Children made before the panel joined its window cached the default look (slider text boxes
+    // take their colours and font when created); let them take the window's look now.
+    sendLookAndFeelChange();
+}
+
 void HarmonyPanel::resized()
 {
     for (int i = 0; i < numParameterMenus; ++i)

@@ -52,6 +52,7 @@ public:
     int getSelectedPad() const noexcept { return selectedPad; }
     bool isPadSounding (int pad) const noexcept { return pad >= 0 && pad < numPads && padOn[(size_t) pad]; }
 
+    void parentHierarchyChanged() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 

@@ -477,6 +477,13 @@ void SequencePanel::dragClip()
     }
 }
 
+void SequencePanel::parentHierarchyChanged()
+{
+    // Children made before the panel joined its window cached the default look (slider text boxes
+    // take their colours and font when created); let them take the window's look now.
+    sendLookAndFeelChange();
+}
+
 void SequencePanel::resized()
 {
     patternBox.setBounds (patternBounds);

@@ -100,6 +100,7 @@ public:
     const juce::String& getStatus() const noexcept { return status; }
 
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 

@@ -6,6 +6,7 @@
 
 #include "content/Bank.h"
 #include "editor/Editor.h"
+#include "editor/HarmonyPanel.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -19,16 +20,26 @@ struct Options
     int sound = -1;    // factory sound index; -1: the processor's first sound
     int page = -1;     // -1: every page
     juce::File folder = juce::File::getCurrentWorkingDirectory();
+    bool timing = false;  // the chords page in its strum-timing view
+    bool playing = false; // the pattern running on its own clock, caught mid-bar
     bool check = false;
     bool help = false;
 };
 
+// A moment into the pattern: at its default 96 bpm and 1/16 steps, the fifth step is playing.
+constexpr double playSampleRate = 48000.0;
+constexpr int playBlockSize = 512;
+constexpr double playSeconds = 0.65;
+
 juce::String usage()
 {
-    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--out FOLDER] [--check]\n"
+    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--timing] [--playing]\n"
+           "                        [--out FOLDER] [--check]\n"
            "  --size   window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound  factory sound by name or bank index (default: the first)\n"
            "  --page   layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
+           "  --timing the chords page in its strum-timing view (written as chords-timing.png)\n"
+           "  --playing the step pattern playing on its own clock, caught mid-bar (files end in -playing)\n"
            "  --out    folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check  fail unless every image has content and no two pages look alike\n";
 }
@@ -59,6 +70,10 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.help = true;
         else if (argument == "--check")
             options.check = true;
+        else if (argument == "--timing")
+            options.timing = true;
+        else if (argument == "--playing")
+            options.playing = true;
         else if (! hasValue)
         {
             error = "unknown option or missing value: " + argument;
@@ -146,6 +161,40 @@ double changedShare (const juce::Image& a, const juce::Image& b)
     return changed / (double) (a.getWidth() * a.getHeight());
 }
 
+template <typename Panel>
+Panel* findPanel (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* panel = dynamic_cast<Panel*> (child))
+            return panel;
+    return nullptr;
+}
+
+// Runs the internal clock for a moment, as the host would call the processor, so steps, keys and
+// meters show a pattern in motion.
+void play (CelvaneProcessor& processor)
+{
+    processor.sequence.set ("seqClock", (float) celvane::Sequence::internal);
+    processor.prepareToPlay (playSampleRate, playBlockSize);
+    juce::AudioBuffer<float> buffer (2, playBlockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < (int) (playSeconds * playSampleRate); done += playBlockSize)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
+juce::String fileStem (const Options& options, int page)
+{
+    juce::String stem = pageFiles[page];
+    if (options.timing && page == 3)
+        stem << "-timing";
+    if (options.playing)
+        stem << "-playing";
+    return stem;
+}
+
 int run (const Options& options)
 {
     if (! options.folder.createDirectory())
@@ -164,6 +213,11 @@ int run (const Options& options)
         CelvaneEditor editor (processor);
         editor.setSize (options.width, options.height);
         editor.setVisible (true);
+        if (options.timing)
+            if (auto* chords = findPanel<HarmonyPanel> (editor))
+                chords->showTiming (true);
+        if (options.playing)
+            play (processor);
         for (int p = 0; p < CelvaneEditor::numPages; ++p)
         {
             if (options.page >= 0 && p != options.page)
@@ -171,7 +225,7 @@ int run (const Options& options)
             editor.showPage (p);
             editor.updateIndicators();
             const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-            const auto file = options.folder.getChildFile (juce::String (pageFiles[p]) + ".png");
+            const auto file = options.folder.getChildFile (fileStem (options, p) + ".png");
             juce::TemporaryFile temporary (file);
             bool ok = false;
             if (auto stream = temporary.getFile().createOutputStream())
