@@ -1,0 +1,118 @@
+// The chord and step panels inside the window: leaving their pages stops held pads and edit mode.
+#include "editor/Editor.h"
+#include "editor/HarmonyPanel.h"
+#include "editor/PanelDriving.h"
+#include "editor/SequencePanel.h"
+#include "processor/CelvaneProcessor.h"
+
+#include <cstdlib>
+#include <memory>
+
+using namespace panel_driving;
+
+namespace
+{
+/** Points the user's home (and so the application data folder) at a temporary folder meanwhile. */
+struct TemporaryHome
+{
+    TemporaryHome()
+    {
+        if (const char* home = std::getenv ("HOME"))
+            saved = home;
+        if (const char* config = std::getenv ("XDG_CONFIG_HOME"))
+            savedConfig = config;
+        ::setenv ("HOME", user.folder.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+    ~TemporaryHome()
+    {
+        ::setenv ("HOME", saved.toRawUTF8(), 1);
+        if (savedConfig.isNotEmpty())
+            ::setenv ("XDG_CONFIG_HOME", savedConfig.toRawUTF8(), 1);
+    }
+
+    TemporaryFolder user;
+    juce::String saved, savedConfig;
+};
+
+class PanelsInWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor = std::make_unique<CelvaneEditor> (processor);
+        editor->setSize (CelvaneEditor::designWidth, CelvaneEditor::designHeight);
+    }
+
+    template <typename Panel>
+    Panel& panel()
+    {
+        Panel* found = nullptr;
+        for (auto* child : editor->getChildren())
+            if (auto* typed = dynamic_cast<Panel*> (child))
+                found = typed;
+        EXPECT_NE (found, nullptr);
+        return *found;
+    }
+
+    TemporaryHome home;
+    CelvaneProcessor processor;
+    std::unique_ptr<CelvaneEditor> editor;
+};
+} // namespace
+
+TEST_F (PanelsInWindowTest, EachPanelShowsOnlyOnItsPage)
+{
+    auto& chords = panel<HarmonyPanel>();
+    auto& steps = panel<SequencePanel>();
+    EXPECT_TRUE (steps.isVisible()); // the window opens on "Steps"
+    EXPECT_FALSE (chords.isVisible());
+    EXPECT_EQ (steps.getBounds(), juce::Rectangle<int> (18, 284, 944, 248));
+
+    editor->showPage (3);
+    EXPECT_TRUE (chords.isVisible());
+    EXPECT_FALSE (steps.isVisible());
+    EXPECT_EQ (chords.getBounds(), juce::Rectangle<int> (18, 284, 944, 248));
+}
+
+TEST_F (PanelsInWindowTest, PanelControlsTakeTheWindowsLook)
+{
+    // Slider text boxes keep the colours of the look they were made with; the panels exist before the
+    // window sets its skin, so they must take it when they join the window.
+    for (auto* slider : { find<juce::Slider> (panel<SequencePanel>(), "Tempo"),
+                          find<juce::Slider> (panel<HarmonyPanel>(), "Gap before tone 2") })
+    {
+        ASSERT_NE (slider, nullptr);
+        const juce::Label* box = nullptr;
+        for (auto* child : slider->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->findColour (juce::Label::textColourId), juce::Colour (0xff79dbd6)) << slider->getName();
+        EXPECT_TRUE (box->findColour (juce::Label::outlineColourId).isTransparent()) << slider->getName();
+    }
+}
+
+TEST_F (PanelsInWindowTest, LeavingTheChordsPageReleasesAHeldPad)
+{
+    editor->showPage (3);
+    auto* pad = find<juce::TextButton> (panel<HarmonyPanel>(), "3   " + processor.harmony.padName (2));
+    ASSERT_NE (pad, nullptr);
+    static_cast<juce::Component&> (*pad).mouseDown (mouse (*pad, { 20, 20 }, { 20, 20 }));
+    ASSERT_TRUE (processor.padState.isNoteOn (1, 2));
+
+    editor->showPage (4);
+    EXPECT_FALSE (processor.padState.isNoteOn (1, 2));
+    EXPECT_FALSE (pad->getToggleState());
+}
+
+TEST_F (PanelsInWindowTest, LeavingTheStepsPageEndsEditMode)
+{
+    auto& steps = panel<SequencePanel>();
+    steps.setEditMode (true);
+    ASSERT_EQ (processor.sequence.captureStep.load(), 0);
+
+    editor->showPage (0);
+    EXPECT_FALSE (steps.isEditMode());
+    EXPECT_EQ (processor.sequence.captureStep.load(), -1);
+}
