@@ -50,7 +50,6 @@ public:
 
     bool isTimingShown() const noexcept { return timingShown; }
     int getSelectedPad() const noexcept { return selectedPad; }
-    bool isPadSounding (int pad) const noexcept { return pad >= 0 && pad < numPads && padOn[(size_t) pad]; }
 
     void parentHierarchyChanged() override;
     void resized() override;
