@@ -190,7 +190,9 @@ TEST_F (SequencePanelTest, EditModeCapturesAPlayedKeyAndSwitchesOffWhenHidden)
     // Step 6 of "Telemetry" is a rest; a captured key gives it pitch and the key's velocity.
     const int root = (int) value ("seqRoot");
     host.sequence.captureInput (root + 36, 90);
-    pump (150); // the 40 Hz edit timer moves it into the step
+    // The 40 Hz edit timer moves it into the step; a loaded machine may take a few ticks.
+    for (int tick = 0; tick < 100 && (int) value ("step6velocity") == 0; ++tick)
+        pump (20);
     EXPECT_EQ ((int) value ("step6pitch"), 0);
     EXPECT_EQ ((int) value ("step6octave"), 3);
     EXPECT_EQ ((int) value ("step6velocity"), 90);
