@@ -521,6 +521,27 @@ int main (int argc, char** argv)
 
     std::printf ("variety: median within-family spectrogram distance %.2f dB, pairs below %.2f dB flagged\n", typical,
                  duplicateBelow);
+    // How far envelopes and effects spread inside each family, beside the tones.
+    std::map<std::string, std::vector<const audit::Measured*>> familyNotes;
+    for (int i = options.first; i <= options.last; ++i)
+        familyNotes[bank[(size_t) i].family].push_back (&results[(size_t) i].note);
+    for (const auto& [family, notes] : familyNotes)
+    {
+        auto range = [&notes] (double (*get) (const audit::Measured&)) {
+            double low = 1.0e9, high = -1.0e9;
+            for (const auto* note : notes)
+            {
+                low = std::min (low, get (*note));
+                high = std::max (high, get (*note));
+            }
+            return std::pair { low, high };
+        };
+        const auto rise = range ([] (const audit::Measured& m) { return m.rise; });
+        const auto decay = range ([] (const audit::Measured& m) { return m.decay; });
+        const auto echo = range ([] (const audit::Measured& m) { return std::max (m.echoDb, -60.0); });
+        std::printf ("  %-17s rise %.3f-%.3f s, decay %.2f-%.2f s, echo %.0f to %.0f dB\n", family.c_str(), rise.first,
+                     rise.second, decay.first, decay.second, echo.first, echo.second);
+    }
     if (spectraA >= 0)
         std::printf ("closest pair by spectrogram: %d %s / %d %s (%.2f dB); by parameters: %d %s / %d %s (%.3f)\n",
                      spectraA, bank[(size_t) spectraA].name, spectraB, bank[(size_t) spectraB].name, closestSpectra,
