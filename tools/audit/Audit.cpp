@@ -227,21 +227,25 @@ Result measure (const celvane::Sound& sound, const std::string& wavFolder, int i
     result.note = audit::measureNote (sound, sampleRate);
 
     const std::string_view family = sound.family;
+    // Drums must be bright in stereo and in a mono sum alike: the noise strike lies mostly on the side,
+    // so a mono sum is where a dull hit shows first.
     if (family == "Hats and ticks")
     {
         result.hatCentroid = 1.0e9;
         for (int key : hatKeys)
-            result.hatCentroid = std::min (result.hatCentroid,
-                                           audit::spectralCentroidHz (audit::render (
-                                               sound.values, (float) trim, audit::singleNote (key, 0.1, 0.4), sampleRate)));
+        {
+            const auto hit = audit::render (sound.values, (float) trim, audit::singleNote (key, 0.1, 0.4), sampleRate);
+            for (bool mono : { false, true })
+                result.hatCentroid = std::min (result.hatCentroid, audit::spectralCentroidHz (hit, mono));
+        }
     }
     if (family == "Noise percussion")
         for (int key : audit::drumKeys (family, sound.name))
-            result.snareShare = std::min (result.snareShare,
-                                          audit::energyShareAbove (audit::render (sound.values, (float) trim,
-                                                                                  audit::singleNote (key, 0.1, 0.4),
-                                                                                  sampleRate),
-                                                                   2000.0));
+        {
+            const auto hit = audit::render (sound.values, (float) trim, audit::singleNote (key, 0.1, 0.4), sampleRate);
+            for (bool mono : { false, true })
+                result.snareShare = std::min (result.snareShare, audit::energyShareAbove (hit, 2000.0, mono));
+        }
     if (family == "Perijove")
     {
         result.orbitMove = brightnessTravel (sound.values, trim);

@@ -321,8 +321,24 @@ namespace
     }
 } // namespace
 
-double spectralCentroidHz (const Stereo& audio)
+namespace
 {
+    std::vector<float> midOf (const Stereo& audio)
+    {
+        std::vector<float> mid (audio.left.size());
+        for (size_t i = 0; i < mid.size(); ++i)
+            mid[i] = 0.5f * (audio.left[i] + audio.right[i]);
+        return mid;
+    }
+} // namespace
+
+double spectralCentroidHz (const Stereo& audio, bool monoSum)
+{
+    if (monoSum)
+    {
+        const auto mid = midOf (audio);
+        return centroidOf (spectrumOf ({ &mid }, 0, mid.size(), false), audio.sampleRate);
+    }
     return centroidOf (spectrumOf ({ &audio.left, &audio.right }, 0, audio.left.size(), false), audio.sampleRate);
 }
 
@@ -339,9 +355,11 @@ double riseSeconds (const Stereo& audio)
     return 0.0;
 }
 
-double energyShareAbove (const Stereo& audio, double hertz)
+double energyShareAbove (const Stereo& audio, double hertz, bool monoSum)
 {
-    const auto power = spectrumOf ({ &audio.left, &audio.right }, 0, audio.left.size(), true);
+    const auto mid = monoSum ? midOf (audio) : std::vector<float> {};
+    const auto power = monoSum ? spectrumOf ({ &mid }, 0, mid.size(), true)
+                               : spectrumOf ({ &audio.left, &audio.right }, 0, audio.left.size(), true);
     double above = 0.0, total = 0.0;
     for (size_t k = 1; k < power.size(); ++k)
     {
@@ -397,9 +415,7 @@ Wobble pitchWobble (const Stereo& audio, double hertz)
 
 std::vector<double> centroidTrack (const Stereo& audio, double frameSeconds)
 {
-    std::vector<float> mid (audio.left.size());
-    for (size_t i = 0; i < mid.size(); ++i)
-        mid[i] = 0.5f * (audio.left[i] + audio.right[i]);
+    const auto mid = midOf (audio);
     const auto step = std::max ((size_t) (frameSeconds * audio.sampleRate), frame);
     std::vector<double> track;
     for (size_t start = 0; start + step <= mid.size(); start += step)

@@ -32,14 +32,14 @@ double truePeakDb (const Stereo& audio);
 /** Seconds from the loudest 10 ms window to the last window still within 40 dB of it. */
 double decaySeconds (const Stereo& audio);
 
-/** Magnitude-weighted mean frequency of both channels in Hz; 0 for silence. */
-double spectralCentroidHz (const Stereo& audio);
+/** Magnitude-weighted mean frequency of both channels (or of their mono sum) in Hz; 0 for silence. */
+double spectralCentroidHz (const Stereo& audio, bool monoSum = false);
 
 /** Seconds from the start until the level first comes within 3 dB of its loudest 5 ms. */
 double riseSeconds (const Stereo& audio);
 
-/** Share of both channels' energy above the given frequency, 0..1. */
-double energyShareAbove (const Stereo& audio, double hertz);
+/** Share of both channels' energy (or of their mono sum's) above the given frequency, 0..1. */
+double energyShareAbove (const Stereo& audio, double hertz, bool monoSum = false);
 
 struct Wobble
 {
