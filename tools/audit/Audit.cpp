@@ -35,9 +35,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr double loudnessToleranceDb = 1.0;
 // Kicks are levelled without the K-weighting's 38 Hz high-pass. It takes 4 to 7 dB off a kick's body
-// on keys 36 and 43, so LUFS ranks a sub boom far under a click kick that sounds no louder on monitors;
-// the bank's voiced reference kick, First Ignition, sits 5 dB under the median on LUFS and on level
-// with the other reference sounds without the high-pass.
+// on keys 36 and 43, so LUFS ranks a sub boom far under a click kick that sounds no louder on monitors.
+// The bank's voiced reference kick, First Ignition, measures 3 dB under the voiced pluck and orbit
+// sounds with the high-pass and within 1 dB of them without it.
 constexpr const char* levelledWithoutLowCut = "Deep kicks";
 // Below this RMS distance over normalised parameters (0..1 each) two sounds are near copies whatever
 // they measure: about one dial moved by a seventh of its travel.
