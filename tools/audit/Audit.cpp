@@ -55,8 +55,7 @@ constexpr double orbitHoldSeconds = 20.0;
 
 struct Result
 {
-    std::vector<double> phraseLoudness; // LUFS of each family phrase, trimmed
-    double level = 0.0;                 // their mean
+    double level = 0.0;                 // mean LUFS of the family phrases, trimmed
     double common = 0.0;                // LUFS on the common phrase
     double truePeak = 0.0;              // dBTP, loudest of the family phrases
     audit::Measured note;               // the single note the claims are measured on
@@ -169,7 +168,6 @@ bool writeWav (const audit::Stereo& audio, const juce::File& file)
 void measureLevel (const celvane::Sound& sound, double trim, Result& result, const std::string& wavFolder = {},
                    int index = 0)
 {
-    result.phraseLoudness.clear();
     result.truePeak = -1.0e9;
     // A single hit is as loud as its loudest moment: integrated loudness would average it with as much
     // of its own tail as passes the gate. Kicks keep their sub: see levelledWithoutLowCut.
@@ -181,7 +179,6 @@ void measureLevel (const celvane::Sound& sound, double trim, Result& result, con
     {
         const auto audio = audit::render (sound.values, (float) trim, phrase, sampleRate);
         const double loudness = drums ? audit::loudestMomentary (audio, ! kicks) : audit::integratedLoudness (audio);
-        result.phraseLoudness.push_back (loudness);
         result.truePeak = std::max (result.truePeak, audit::truePeakDb (audio));
         sum += loudness;
         ++n;
@@ -348,7 +345,8 @@ int main (int argc, char** argv)
         });
         std::vector<double> levels;
         for (int i = options.first; i <= options.last; ++i)
-            levels.push_back (results[(size_t) i].level);
+            if (std::isfinite (results[(size_t) i].level))
+                levels.push_back (results[(size_t) i].level);
         double target = options.hasTarget ? options.target : median (levels);
         if (! options.anchors.empty())
         {
@@ -380,14 +378,18 @@ int main (int argc, char** argv)
         results[(size_t) i] = measure (bank[(size_t) i], options.wavFolder, i);
     });
 
-    // ---- Level ----
+    // ---- Level (a silent sound is flagged below and left out of the medians) ----
     std::vector<double> levels, commons;
     std::map<std::string, std::vector<double>> familyLevels;
     for (int i = options.first; i <= options.last; ++i)
     {
-        levels.push_back (results[(size_t) i].level);
-        commons.push_back (results[(size_t) i].common);
-        familyLevels[bank[(size_t) i].family].push_back (results[(size_t) i].level);
+        if (std::isfinite (results[(size_t) i].level))
+        {
+            levels.push_back (results[(size_t) i].level);
+            familyLevels[bank[(size_t) i].family].push_back (results[(size_t) i].level);
+        }
+        if (std::isfinite (results[(size_t) i].common))
+            commons.push_back (results[(size_t) i].common);
     }
     const auto level = spreadOf (levels);
     const auto common = spreadOf (commons);
@@ -409,11 +411,9 @@ int main (int argc, char** argv)
         const auto& sound = bank[(size_t) i];
         const auto& result = results[(size_t) i];
         std::string flags;
-        if (! std::isfinite (result.level))
-            flags += "silent ";
-        else if (std::abs (result.level - level.median) > loudnessToleranceDb)
+        if (! std::isfinite (result.level) || std::abs (result.level - level.median) > loudnessToleranceDb)
         {
-            flags += "level ";
+            flags += std::isfinite (result.level) ? "level " : "silent ";
             ++levelFlags;
         }
         const auto checks = audit::checkClaims (sound.description, result.note, familyCentroid[sound.family]);
