@@ -22,9 +22,11 @@ namespace
     double shareAbove2k (const Measured& m) { return m.shareAbove2k; }
     double echoDb (const Measured& m) { return m.echoDb; }
     double echoTail (const Measured& m) { return m.echoTail; }
-    double wobbleDepth (const Measured& m) { return m.wobble.depthCents; }
+    // Beating carriers and echoes make even a steady note's zero crossings jitter, so the pitch movement
+    // a sound's motion adds is what it measures beyond the same note with its motion stopped.
+    double wobbleDepth (const Measured& m) { return std::max (m.wobble.depthCents - m.stillWobble.depthCents, 0.0); }
     // A vibrato swings at a singer's rate; slower movement is drift, not vibrato.
-    double vibratoDepth (const Measured& m) { return m.wobble.rateHz >= 3.0 ? m.wobble.depthCents : 0.0; }
+    double vibratoDepth (const Measured& m) { return m.wobble.rateHz >= 3.0 ? wobbleDepth (m) : 0.0; }
 
     std::string normalise (std::string_view text)
     {
@@ -85,6 +87,38 @@ const std::vector<Claim>& claims()
     return table;
 }
 
+namespace
+{
+    // The claims a description makes; a phrase inside a longer matched phrase is left to the longer one.
+    std::vector<const Claim*> claimsMadeBy (std::string_view description)
+    {
+        const auto text = normalise (description);
+        struct Match
+        {
+            const Claim* claim;
+            size_t begin, end;
+        };
+        std::vector<Match> matches;
+        for (const auto& claim : claims())
+        {
+            const auto words = " " + std::string (claim.words) + " ";
+            for (size_t at = text.find (words); at != std::string::npos; at = text.find (words, at + 1))
+                matches.push_back ({ &claim, at, at + words.size() });
+        }
+        std::vector<const Claim*> made;
+        for (const auto& match : matches)
+        {
+            const bool inside = std::any_of (matches.begin(), matches.end(), [&] (const Match& other) {
+                return other.end - other.begin > match.end - match.begin && other.begin <= match.begin
+                       && match.end <= other.end;
+            });
+            if (! inside)
+                made.push_back (match.claim);
+        }
+        return made;
+    }
+} // namespace
+
 Measured measureNote (const celvane::Sound& sound, double sampleRate)
 {
     const bool drum = isDrumFamily (sound.family);
@@ -115,43 +149,38 @@ Measured measureNote (const celvane::Sound& sound, double sampleRate)
         m.echoDb = 10.0 * std::log10 (echoEnergy / dryEnergy);
         m.echoTail = decaySeconds (echo);
     }
-    m.wobble = pitchWobble (full, 440.0 * std::pow (2.0, (key - 69) / 12.0));
+    // Pitch movement only where the description promises some: it takes two more renders, of a note
+    // held long enough for a slow wobble to swing.
+    const auto made = claimsMadeBy (sound.description);
+    if (std::any_of (made.begin(), made.end(), [] (const Claim* c) { return c->measure == wobbleDepth || c->measure == vibratoDepth; }))
+    {
+        const double pitch = 440.0 * std::pow (2.0, (key - 69) / 12.0);
+        const auto held = singleNote (key, 4.0, 0.0);
+        m.wobble = pitchWobble (render (sound.values, sound.trimDb, held, sampleRate), pitch);
+        auto still = sound.values;
+        for (auto index : { celvane::sound::drift, celvane::sound::orbitDepth, celvane::sound::chorusMix,
+                            celvane::sound::flangerMix })
+            still[index] = 0.0f;
+        m.stillWobble = pitchWobble (render (still, sound.trimDb, held, sampleRate), pitch);
+    }
     return m;
 }
 
+
 std::vector<Check> checkClaims (std::string_view description, const Measured& note, double familyCentroid)
 {
-    const auto text = normalise (description);
-    struct Match
-    {
-        const Claim* claim;
-        size_t begin, end;
-    };
-    std::vector<Match> matches;
-    for (const auto& claim : claims())
-    {
-        const auto words = " " + std::string (claim.words) + " ";
-        for (size_t at = text.find (words); at != std::string::npos; at = text.find (words, at + 1))
-            matches.push_back ({ &claim, at, at + words.size() });
-    }
     std::vector<Check> checks;
-    for (const auto& match : matches)
+    for (const auto* claim : claimsMadeBy (description))
     {
-        const bool inside = std::any_of (matches.begin(), matches.end(), [&] (const Match& other) {
-            return other.end - other.begin > match.end - match.begin && other.begin <= match.begin && match.end <= other.end;
-        });
-        if (inside)
-            continue;
-        double threshold = match.claim->threshold;
-        if (match.claim->relativeToFamily)
+        double threshold = claim->threshold;
+        if (claim->relativeToFamily)
         {
             threshold *= familyCentroid;
-            if (match.claim->plainly > 0.0)
-                threshold = match.claim->atLeast ? std::min (threshold, match.claim->plainly)
-                                                 : std::max (threshold, match.claim->plainly);
+            if (claim->plainly > 0.0)
+                threshold = claim->atLeast ? std::min (threshold, claim->plainly) : std::max (threshold, claim->plainly);
         }
-        const double measured = match.claim->measure (note);
-        checks.push_back ({ match.claim, threshold, measured, match.claim->atLeast ? measured >= threshold : measured <= threshold });
+        const double measured = claim->measure (note);
+        checks.push_back ({ claim, threshold, measured, claim->atLeast ? measured >= threshold : measured <= threshold });
     }
     return checks;
 }

@@ -20,7 +20,8 @@ struct Measured
     double shareAbove2k = 0.0; // of the energy of both channels
     double echoDb = -200.0;   // echo energy against the rest of the sound
     double echoTail = 0.0;    // s the echo alone rings, to 40 dB below its loudest
-    Wobble wobble;            // of the partial at the note's pitch
+    Wobble wobble;            // of the partial at the note's pitch, held 4 s (only when a claim needs it)
+    Wobble stillWobble;       // the same with drift, orbit, chorus and flanger off: what the timbre alone reads
 };
 
 Measured measureNote (const celvane::Sound& sound, double sampleRate);
