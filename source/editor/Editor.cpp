@@ -228,11 +228,13 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     rebuildMenu();
     syncSound();
 
+    // Read the stored width first: setting the limits already resizes the empty window to the smallest
+    // size, and that layout would overwrite the stored width with 840.
+    const int width = processor.editorWidth.load();
     setResizable (true, true);
     setResizeLimits (840, 566, 1764, 1188);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     showPage (5);
-    const int width = processor.editorWidth.load();
     setSize (width, juce::roundToInt (width * (double) designHeight / (double) designWidth));
     startTimerHz (12);
 }
