@@ -318,6 +318,8 @@ TEST_F (EditorTest, TextsFitTheirBoxesInTheEmbeddedFace)
     // The face really is the embedded one, whatever the machine has installed.
     EXPECT_EQ (celvane::look::type (15.0f, false).getTypefaceName(), "Open Sans");
     EXPECT_TRUE (celvane::look::type (15.0f, true).getTypefacePtr()->getStyle().containsIgnoreCase ("Bold"));
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr(), celvane::look::type (14.0f, false).getTypefacePtr())
+        << "JUCE's own default-face texts use it too";
     EXPECT_LE (celvane::look::type (15.0f, true).getHeight(), 24.0f);
     EXPECT_LE (celvane::look::type (12.0f, true).getHeight(), 20.0f);
 
