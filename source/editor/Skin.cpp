@@ -234,7 +234,7 @@ void CelvaneEditor::Skin::drawButtonBackground (juce::Graphics& g, juce::Button&
     const juce::Colour dark { toggled ? 0xff302722u : 0xff11232cu };
     const auto top = down ? dark : light, bottom = down ? light : dark;
     juce::ColourGradient fill (top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false);
-    fill.addColour (0.46, top.interpolatedWith (bottom, 0.68f));
+    fill.addColour (0.46, light.interpolatedWith (dark, 0.68f));
     g.setGradientFill (fill);
     g.fillRoundedRectangle (r, 5.0f);
 
