@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/Bank.h"
 #include "editor/Editor.h"
 #include "editor/Palette.h"
 #include "processor/CelvaneProcessor.h"
@@ -339,6 +340,15 @@ TEST_F (EditorTest, TextsFitTheirBoxesInTheEmbeddedFace)
             const float room = (r >= 16 && r <= 19) || r == 50 ? 92.0f : 108.0f;
             EXPECT_LE (celvane::look::type (16.0f, false).getStringWidthFloat (slider.getName()), room) << slider.getName();
         }
+    }
+    // Every factory sound's description wraps into the banner's two lines.
+    for (const auto& sound : celvane::bank())
+    {
+        juce::AttributedString text;
+        text.append (sound.description, celvane::look::type (16.5f, false));
+        juce::TextLayout layout;
+        layout.createLayout (text, 359.0f);
+        EXPECT_LE (layout.getNumLines(), 2) << sound.name;
     }
     for (const char* tab : { "Layers", "Motion", "Space", "Chords", "Strike", "Steps" })
         EXPECT_LE (celvane::look::type (16.5f, true).getStringWidthFloat (tab), 109.0f - 43.0f);
