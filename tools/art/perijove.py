@@ -121,10 +121,10 @@ STORMS = [
 ]
 
 
-def cloud_map(LON0, LON1, LAT0, LAT1, storms):
+def cloud_map(lon0, lon1, lat0, lat1, storms):
     ys, xs = np.mgrid[0:MAP_H, 0:MAP_W].astype(np.float32)
-    lon = LON0 + xs / (MAP_W - 1) * (LON1 - LON0)
-    lat = LAT1 - ys / (MAP_H - 1) * (LAT1 - LAT0)
+    lon = lon0 + xs / (MAP_W - 1) * (lon1 - lon0)
+    lat = lat1 - ys / (MAP_H - 1) * (lat1 - lat0)
 
     # Zonal flow: noise long in longitude, short in latitude, warping the band coordinate.
     broad = value_noise(MAP_W, MAP_H, 4, 9, octaves=6)
@@ -153,7 +153,7 @@ def cloud_map(LON0, LON1, LAT0, LAT1, storms):
         weight += core * strength * (0.75 + 0.25 * swirl) + collar * strength * 0.6
 
     lut = band_lut()
-    u = (LAT1 - lat_w) / (LAT1 - LAT0)
+    u = (lat1 - lat_w) / (lat1 - lat0)
     colour = sample(lut[:, None, :].repeat(2, axis=1), np.zeros_like(u), np.clip(u, 0, 1) * (len(lut) - 1))
     colour *= (1.0 + 0.10 * streaks + 0.05 * jets)[..., None]
     # Narrow dark lanes and bright jets along the belt edges.
@@ -204,15 +204,16 @@ def main(out_path):
     north_ref = np.cross(east, axis)
     lat = np.arcsin(np.clip(normals @ axis, -1.0, 1.0))
     lon = np.arctan2(normals @ east, normals @ north_ref)
-    LON0, LON1 = float(lon[hit].min()) - 0.02, float(lon[hit].max()) + 0.02
-    LAT0, LAT1 = float(lat[hit].min()) - 0.02, float(lat[hit].max()) + 0.02
+    # The cloud map covers just the longitudes and latitudes in view.
+    lon0, lon1 = float(lon[hit].min()) - 0.02, float(lon[hit].max()) + 0.02
+    lat0, lat1 = float(lat[hit].min()) - 0.02, float(lat[hit].max()) + 0.02
     storms = []
     for fx, fy, r_lon, r_lat, spin, colour, strength in STORMS:
         px, py = int(fx * (W - 1)), int(fy * (H - 1))
         storms.append((float(lon[py, px]), float(lat[py, px]), r_lon, r_lat, spin, colour, strength))
-    clouds = cloud_map(LON0, LON1, LAT0, LAT1, storms)
-    mx = (lon - LON0) / (LON1 - LON0) * (MAP_W - 1)
-    my = (LAT1 - lat) / (LAT1 - LAT0) * (MAP_H - 1)
+    clouds = cloud_map(lon0, lon1, lat0, lat1, storms)
+    mx = (lon - lon0) / (lon1 - lon0) * (MAP_W - 1)
+    my = (lat1 - lat) / (lat1 - lat0) * (MAP_H - 1)
     surface = sample(clouds, mx, my)
 
     # Light from the right and slightly ahead: the left of the frame falls toward the terminator.
@@ -246,7 +247,7 @@ def main(out_path):
     warm = rng.random(count) > 0.75
     star_tint = np.broadcast_to(MUTED, (H, W, 3)).copy()
     star_tint[sy_[warm], sx_[warm]] = COPPER
-    space += (stars * np.exp(-height / 0.05 * 0.0) * (height > 0.02))[..., None] * star_tint
+    space += (stars * (height > 0.02))[..., None] * star_tint  # none inside the limb glow
 
     picture = np.where(hit[..., None], body, space)
 
