@@ -119,21 +119,23 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         showPage (2);
     };
 
-    const std::pair<juce::ComboBox*, const char*> keyboardMenus[] = { { &keyboardSize, "Keyboard size" },
-                                                                      { &keyboardOctave, "Keyboard octave" } };
-    for (size_t i = 0; i < 2; ++i)
+    struct KeyboardMenu
     {
-        auto& [menu, name] = keyboardMenus[i];
-        addAndMakeVisible (*menu);
-        menu->setName (name);
-        menu->addItemList (celvane::Harmony::choices (i == 0 ? celvane::Harmony::keyboardKeys
-                                                             : celvane::Harmony::keyboardOctave),
-                           1);
+        juce::ComboBox& menu;
+        const char* name;
+        int choice;
+    };
+    const KeyboardMenu keyboardMenus[] = { { keyboardSize, "Keyboard size", celvane::Harmony::keyboardKeys },
+                                           { keyboardOctave, "Keyboard octave", celvane::Harmony::keyboardOctave } };
+    for (size_t i = 0; i < keyboardAttachments.size(); ++i)
+    {
+        const auto& [menu, name, choice] = keyboardMenus[i];
+        addAndMakeVisible (menu);
+        menu.setName (name);
+        menu.addItemList (celvane::Harmony::choices (choice), 1);
         keyboardAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            processor.parameters, celvane::Harmony::ids[i == 0 ? celvane::Harmony::keyboardKeys
-                                                               : celvane::Harmony::keyboardOctave],
-            *menu);
-        menu->onChange = [this] { keyboardRange(); };
+            processor.parameters, celvane::Harmony::ids[(size_t) choice], menu);
+        menu.onChange = [this] { keyboardRange(); };
     }
 
     for (auto* c : std::initializer_list<juce::Component*> { &flight, &soundMenu, &previousButton, &nextButton,
