@@ -354,6 +354,47 @@ TEST_F (EditorTest, TextsFitTheirBoxesInTheEmbeddedFace)
         EXPECT_LE (celvane::look::type (16.5f, true).getStringWidthFloat (tab), 109.0f - 43.0f);
 }
 
+TEST_F (EditorTest, CurveTracesFollowTheirDials)
+{
+    auto editor = open (980);
+    editor->setVisible (true);
+    CelvaneEditorProbe probe { *editor };
+    probe.tab (0).triggerClick();
+    pump();
+
+    // Pixels of one trace strip (design units at scale 1) that differ between two pictures.
+    const auto changedIn = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++changed;
+        return changed;
+    };
+    const juce::Rectangle<int> waveform (296, 301, 171, 33), lowPass (774, 301, 171, 33), header (0, 0, 980, 52);
+
+    struct Case
+    {
+        int row;
+        double value;
+        juce::Rectangle<int> moves, stays;
+    };
+    const Case cases[] = {
+        { 5, 300.0, lowPass, waveform }, // Low-pass moves the filter response, not the waveform
+        { 2, 90.0, waveform, lowPass },  // Overtone reshapes the waveform
+        { 0, 0.0, waveform, lowPass },   // Foundation too
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        probe.dial (c.row).slider.setValue (c.value, juce::sendNotificationSync); // as a drag would
+        const auto after = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        EXPECT_GT (changedIn (before, after, c.moves), 50) << c.row;
+        EXPECT_EQ (changedIn (before, after, c.stays), 0) << c.row;
+        EXPECT_EQ (changedIn (before, after, header), 0) << c.row;
+    }
+}
+
 TEST_F (EditorTest, KeyboardMenusSetTheKeyboardRange)
 {
     auto editor = open();
