@@ -108,11 +108,11 @@ MAP_W, MAP_H = 6144, 3072
 # Storms, placed where they show best in the banner: (x, y) as fractions of the frame, radius in
 # longitude and latitude (radians), spin, core colour, core strength.
 STORMS = [
-    (0.50, 0.58, 0.100, 0.045, 6.0, RUST * 1.35, 1.00),  # the great copper oval
+    (0.50, 0.58, 0.100, 0.045, 6.0, hex_colour(0xC8643A), 1.00),  # the great copper oval
     (0.36, 0.80, 0.045, 0.025, -5.0, IVORY, 0.70),
-    (0.30, 0.86, 0.040, 0.022, -5.0, IVORY, 0.65),
+    (0.22, 0.74, 0.036, 0.020, -5.0, IVORY, 0.60),
     (0.60, 0.45, 0.038, 0.021, -5.0, IVORY, 0.60),
-    (0.82, 0.70, 0.040, 0.022, 5.0, AQUA * 0.85, 0.40),
+    (0.82, 0.70, 0.034, 0.019, 5.0, AQUA * 0.85, 0.45),
     (0.42, 0.50, 0.030, 0.016, 4.0, UMBER * 0.8, 0.60),  # a dark barge
     (0.66, 0.88, 0.050, 0.024, -4.0, CREAM, 0.55),
     (0.20, 0.60, 0.060, 0.030, 5.0, COPPER, 0.45),
@@ -142,15 +142,21 @@ def cloud_map(lon0, lon1, lat0, lat1, storms):
         ex, ey = (lon - s_lon) / r_lon, (lat - s_lat) / r_lat
         d2 = ex * ex + ey * ey
         d = np.sqrt(d2)
-        # Twist the band coordinate around the centre: spiral arms inside, a wake around it.
+        # Twist the band coordinate around the centre: spiral arms inside, a wake around it. The twist
+        # fades out at the very centre, where the angle has no meaning.
         angle = np.arctan2(ey, ex) + spin * np.exp(-d2 * 0.8)
-        lat_w += r_lat * 0.55 * np.exp(-d2 * 0.5) * np.sin(angle * 2.0 + 4.0 * d)
-        core = np.exp(-(d / 0.85) ** 3)
-        collar = np.exp(-((d - 1.1) / 0.16) ** 2)
-        swirl = 0.5 + 0.5 * np.sin(angle * 3.0 + d * 9.0)
-        tint += (core * strength * (0.75 + 0.25 * swirl))[..., None] * colour
-        tint += (collar * strength * 0.6)[..., None] * CREAM
-        weight += core * strength * (0.75 + 0.25 * swirl) + collar * strength * 0.6
+        calm_eye = 1.0 - np.exp(-d2 * 6.0)
+        lat_w += r_lat * 0.55 * np.exp(-d2 * 0.5) * calm_eye * np.sin(angle * 2.0 + 4.0 * d)
+        # A defined core, a thin dark rim and a broken pale collar torn by the flow.
+        core = np.exp(-(d / 0.85) ** 5)
+        rim = np.exp(-((d - 0.9) / 0.13) ** 2) * min(1.0, r_lon / 0.1)  # only the big storms show one
+        torn = np.clip(0.55 + 0.45 * np.sin(angle * 3.0 + 2.0 * broad * 6.0), 0.0, 1.0)
+        collar = np.exp(-((d - 1.12) / 0.14) ** 2) * torn
+        swirl = 0.5 + 0.5 * np.sin(angle * 3.0 + d * 9.0) * calm_eye
+        tint += (core * strength * (0.8 + 0.2 * swirl))[..., None] * colour
+        tint += (rim * strength * 0.38)[..., None] * UMBER
+        tint += (collar * strength * 0.45)[..., None] * CREAM
+        weight += core * strength * (0.8 + 0.2 * swirl) + rim * strength * 0.38 + collar * strength * 0.45
 
     lut = band_lut()
     u = (lat1 - lat_w) / (lat1 - lat0)
