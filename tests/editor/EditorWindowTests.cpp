@@ -180,6 +180,21 @@ TEST_F (EditorTest, WidthsBelow840AreNeverStored)
     }
 }
 
+TEST_F (EditorTest, TheWindowWidthTravelsWithTheSession)
+{
+    auto editor = open (980);
+    editor->setSize (1300, juce::roundToInt (1300 * 660.0 / 980.0));
+    editor.reset();
+
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    CelvaneProcessor restored;
+    restored.setStateInformation (session.getData(), (int) session.getSize());
+    CelvaneEditor reopened (restored);
+    EXPECT_EQ (reopened.getWidth(), 1300);
+    EXPECT_EQ (reopened.getHeight(), 876);
+}
+
 TEST_F (EditorTest, TabsShowTheirPagesDialsAndPanels)
 {
     auto editor = open();
