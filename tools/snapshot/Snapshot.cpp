@@ -20,18 +20,16 @@ struct Options
     int page = -1;     // -1: every page
     juce::File folder = juce::File::getCurrentWorkingDirectory();
     bool check = false;
-    bool about = false;
     bool help = false;
 };
 
 juce::String usage()
 {
-    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--out FOLDER] [--about] [--check]\n"
+    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--out FOLDER] [--check]\n"
            "  --size   window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound  factory sound by name or bank index (default: the first)\n"
            "  --page   layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
            "  --out    folder for the PNG files <page>.png (default: the current folder)\n"
-           "  --about  show the About card over the page\n"
            "  --check  fail unless every image has content and no two pages look alike\n";
 }
 
@@ -61,8 +59,6 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.help = true;
         else if (argument == "--check")
             options.check = true;
-        else if (argument == "--about")
-            options.about = true;
         else if (! hasValue)
         {
             error = "unknown option or missing value: " + argument;
@@ -168,9 +164,6 @@ int run (const Options& options)
         CelvaneEditor editor (processor);
         editor.setSize (options.width, options.height);
         editor.setVisible (true);
-        if (options.about)
-            if (auto* opener = dynamic_cast<juce::Button*> (editor.findChildWithID ("open-about")))
-                opener->onClick();
         for (int p = 0; p < CelvaneEditor::numPages; ++p)
         {
             if (options.page >= 0 && p != options.page)
