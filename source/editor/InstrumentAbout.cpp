@@ -52,7 +52,6 @@ InstrumentAbout::InstrumentAbout (juce::Colour tint, juce::String line)
       // Built with their addresses: assigning a URL later copies an empty block through a null pointer.
       links { { { pages[0].text, juce::URL (pages[0].url) }, { pages[1].text, juce::URL (pages[1].url) } } }
 {
-
     setComponentID ("instrument-about");
     setTitle ("About Celvane");
     setDescription ("Celvane by Yelvo Audio. Version 5.2.0 / 2027 reissue. " + subtitle);
