@@ -10,6 +10,19 @@
 
 namespace hosted
 {
+/** A new instance of the first scanned type, or nullptr (with the format's reason as a failure). */
+inline std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
+                                                               const juce::OwnedArray<juce::PluginDescription>& types,
+                                                               double rate, int block)
+{
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
+    EXPECT_TRUE (instance != nullptr) << error;
+    return instance;
+}
+
 /** Renders numSamples in blocks of blockSize, with one note-on at sample noteAt (none if negative);
     every sample must be finite. Returns the peak. */
 inline float render (juce::AudioPluginInstance& plugin, int numSamples, int blockSize, int noteAt = -1)

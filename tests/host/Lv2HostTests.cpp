@@ -34,12 +34,7 @@ struct Lv2Host
 
     std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
     {
-        if (types.isEmpty())
-            return nullptr;
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
-        EXPECT_TRUE (instance != nullptr) << error;
-        return instance;
+        return hosted::instantiate (*format, types, rate, block);
     }
 };
 
