@@ -11,7 +11,8 @@ failures=0
 expect_failure() {
     local what=$1; shift
     rm -f "$work/out.wav"
-    if "$render" -o "$work/out.wav" "$@" >"$work/stdout" 2>"$work/stderr"; then
+    # A time limit, so that a regression cannot fill the disk with a runaway render.
+    if timeout 10 "$render" -o "$work/out.wav" "$@" >"$work/stdout" 2>"$work/stderr"; then
         echo "FAIL ($what): exit status 0"; failures=$((failures + 1)); return
     fi
     [ "$(wc -l <"$work/stderr")" -eq 1 ] || { echo "FAIL ($what): error is not one line"; cat "$work/stderr"; failures=$((failures + 1)); }
@@ -123,13 +124,13 @@ wav_frames() { /usr/bin/python3 -c 'import sys, wave; w = wave.open(sys.argv[1])
 [ "$(wav_frames "$work/stdout.wav")" = "$(wav_frames "$work/by-name.wav" | awk '{ print $1 + 2400, $2 }')" ] \
     || { echo "FAIL (-o -): the streamed WAV's length is wrong"; failures=$((failures + 1)); }
 mkfifo "$work/pipe"
-cat "$work/pipe" >"$work/from-pipe.wav" &
+timeout 20 cat "$work/pipe" >"$work/from-pipe.wav" &
 reader=$!
 "$render" --tail 0.25 -o "$work/pipe" >/dev/null || { echo "FAIL (named pipe): exit status non-zero"; failures=$((failures + 1)); }
 wait $reader
 cmp -s "$work/stdout.wav" "$work/from-pipe.wav" && [ -p "$work/pipe" ] || { echo "FAIL (named pipe): not written through"; failures=$((failures + 1)); }
 ln -s pipe "$work/pipe-link"
-cat "$work/pipe-link" >/dev/null &
+timeout 20 cat "$work/pipe-link" >/dev/null &
 reader=$!
 "$render" --tail 0.1 -o "$work/pipe-link" >/dev/null; wait $reader
 [ -L "$work/pipe-link" ] && [ -p "$work/pipe" ] || { echo "FAIL (link to a pipe): replaced"; failures=$((failures + 1)); }
@@ -150,17 +151,20 @@ if grep -q $'\r' "$work/progress" || [ "$(wc -l <"$work/progress")" -gt 10 ]; th
     echo "FAIL (progress): not a line per tenth"; cat -A "$work/progress" | head -3; failures=$((failures + 1))
 fi
 
-# Interrupted renders take their temporary file with them and end as the signal says.
+# Interrupted renders take their temporary file with them, write no clip, and end as the signal says.
+# Job control on, so the background render does not start with SIGINT ignored, as a script's jobs do.
+set -m
 for signal in INT TERM; do
-    "$render" --rate 192000 --tail 600 -o "$work/interrupted.wav" >/dev/null 2>&1 &
+    "$render" --rate 192000 --pattern 0 --bars 256 --export-midi "$work/interrupted.mid" -o "$work/interrupted.wav" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 100); do ls "$work" | grep -q 'interrupted_temp' && break; sleep 0.05; done
     kill -s $signal $pid
-    wait $pid
+    wait $pid 2>/dev/null
     status=$?
     [ $status -gt 128 ] || { echo "FAIL (SIG$signal): exit status $status"; failures=$((failures + 1)); }
     ls "$work" | grep -q interrupted && { echo "FAIL (SIG$signal): left a file"; ls "$work"; failures=$((failures + 1)); }
 done
+set +m
 
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"
 exit $failures

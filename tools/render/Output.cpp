@@ -168,8 +168,13 @@ void catchStopSignals()
     action.sa_handler = onStopSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    for (const int signal : { SIGINT, SIGTERM })
+    {
+        // A signal ignored by whoever started us (a background job of a script, nohup) stays ignored.
+        struct sigaction current {};
+        if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaction (signal, &action, nullptr);
+    }
 }
 
 int stopSignal()

@@ -60,11 +60,14 @@ bool validTiming (int timeFormat, juce::String& problem)
 {
     if (timeFormat == 0)
         problem = "a time division of 0 ticks per quarter note";
-    else if (timeFormat < 0 && (timeFormat & 0xff) == 0)
-        problem = "SMPTE timing with 0 ticks per frame";
-    else if (const int framesPerSecond = -(timeFormat >> 8); timeFormat < 0 && framesPerSecond != 24 && framesPerSecond != 25
-                                                               && framesPerSecond != 29 && framesPerSecond != 30)
-        problem = "SMPTE timing at " + juce::String (framesPerSecond) + " frames per second";
+    if (timeFormat < 0)
+    {
+        const int framesPerSecond = -(timeFormat >> 8), ticksPerFrame = timeFormat & 0xff;
+        if (ticksPerFrame == 0)
+            problem = "SMPTE timing with 0 ticks per frame";
+        else if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 && framesPerSecond != 30)
+            problem = "SMPTE timing at " + juce::String (framesPerSecond) + " frames per second";
+    }
     return problem.isEmpty();
 }
 
@@ -206,11 +209,15 @@ public:
             std::cerr << "rendering " << percent / 10 * 10 << "%" << std::endl;
     }
 
-    ~Progress()
+    /** Ends the terminal's progress line, so that what follows starts on a line of its own. */
+    void end()
     {
         if (shown && terminal && last >= 0)
             std::cerr << std::endl;
+        last = -1;
     }
+
+    ~Progress() { end(); }
 
 private:
     bool terminal, shown;
@@ -318,9 +325,6 @@ int run (const juce::StringArray& arguments)
                      + "), longer than the limit of " + clockTime (options.maxLengthSeconds)
                      + "; allow it with --max-length SECONDS");
 
-    if (clip.file != juce::File() && ! processor.sequence.exportMidi (clip.file))
-        return fail ("cannot write the MIDI clip " + clip.file.getFullPathName());
-
     // Open the output before rendering: an unwritable path fails fast and leaves nothing behind.
     const auto totalSamples = (juce::int64) std::ceil (lengthSeconds * rate);
     std::unique_ptr<juce::TemporaryFile> temporary;
@@ -362,7 +366,10 @@ int run (const juce::StringArray& arguments)
     for (juce::int64 position = 0; position < totalSamples; position += blockSize)
     {
         if (render::stopSignal() != 0)
+        {
+            progress.end();
             return fail ("interrupted; nothing was written to " + output.path);
+        }
 
         const int length = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
         events.clear();
@@ -382,11 +389,17 @@ int run (const juce::StringArray& arguments)
         buffer.setSize (2, length, false, false, true);
         processor.processBlock (buffer, events);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
+        {
+            progress.end();
             return fail ("writing failed: " + output.path);
+        }
         progress.update (position + length, totalSamples);
     }
 
     writer.reset();
+    // The clip comes last, so a failed or interrupted render leaves neither output behind.
+    if (clip.file != juce::File() && ! processor.sequence.exportMidi (clip.file))
+        return fail ("cannot write the MIDI clip " + clip.file.getFullPathName());
     if (temporary != nullptr && ! temporary->overwriteTargetFileWithTemporary())
         return fail ("cannot replace " + output.file.getFullPathName());
 
