@@ -16,6 +16,7 @@ constexpr const char* uri = "https://yelvo.audio/plugins/celvane";
 
 struct Lv2Host
 {
+    juce::File home = juce::File::createTempFile ("home");
     std::unique_ptr<juce::LV2PluginFormat> format;
     juce::StringArray found;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -23,13 +24,19 @@ struct Lv2Host
     Lv2Host()
     {
         // Only the built bundle: an installed copy in the user's ~/.lv2 has the same URI.
-        const auto home = juce::File::createTempFile ("home");
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         format = std::make_unique<juce::LV2PluginFormat>();
         const auto folder = juce::File (CELVANE_LV2_PATH).getParentDirectory();
         found = format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
         format->findAllTypesForFile (types, uri);
+    }
+
+    ~Lv2Host()
+    {
+        types.clear();
+        format.reset();
+        home.deleteRecursively();
     }
 
     std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
