@@ -103,14 +103,16 @@ inline void expectStateTravels (juce::AudioPluginInstance& first, juce::AudioPlu
     first.getStateInformation (againFirst);
     EXPECT_EQ (again, againFirst);
 
+    if (! compareShownValues)
+        return;
+
     // The instrument snaps values to their steps, so compare what it shows for them.
     for (const auto& name : names)
     {
         auto* original = named (first, name);
         auto* restored = named (second, name);
         ASSERT_NE (restored, nullptr) << name;
-        if (compareShownValues)
-            EXPECT_EQ (restored->getText (restored->getValue(), 64), original->getText (original->getValue(), 64)) << name;
+        EXPECT_EQ (restored->getText (restored->getValue(), 64), original->getText (original->getValue(), 64)) << name;
     }
 }
 } // namespace hosted
