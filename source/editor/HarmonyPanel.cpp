@@ -9,6 +9,7 @@ namespace
 using celvane::Harmony;
 
 constexpr float padVelocity = 0.78f;
+constexpr juce::juce_wchar sharpSign = 0x266f;
 constexpr int padChannel = 1;
 
 const juce::String padKeysInfo = "Pad bank trigger keys: MIDI 48 to 60.";
@@ -243,11 +244,10 @@ void HarmonyPanel::refresh()
         return;
     snapshot = values;
 
-    const auto& harmony = processor.harmony;
     for (int pad = 0; pad < numPads; ++pad)
-        padButtons[(size_t) pad].setButtonText (juce::String (pad + 1) + "   " + harmony.padName (pad));
+        padButtons[(size_t) pad].setButtonText (padText (pad));
 
-    if (const int progression = harmony.currentProgression(); progression >= 0)
+    if (const int progression = processor.harmony.currentProgression(); progression >= 0)
     {
         bankMenu.setSelectedId (progression + 1, juce::dontSendNotification);
     }
@@ -258,6 +258,12 @@ void HarmonyPanel::refresh()
     }
 
     showSelectedPad();
+}
+
+juce::String HarmonyPanel::padText (int pad) const
+{
+    // The window's typeface has no music sharp sign; the number sign reads the same, as in the step grid.
+    return juce::String (pad + 1) + "   " + processor.harmony.padName (pad).replaceCharacter (sharpSign, '#');
 }
 
 void HarmonyPanel::showTiming (bool on)

@@ -48,6 +48,9 @@ public:
     /** The file the save dialog starts at: "Celvane bank.clvbank", numbered when that name is taken. */
     juce::File proposedBankFile() const;
 
+    /** A pad button's text: its number, three spaces and the pad's chord name, e.g. "2   A#". */
+    juce::String padText (int pad) const;
+
     bool isTimingShown() const noexcept { return timingShown; }
     int getSelectedPad() const noexcept { return selectedPad; }
 

@@ -27,7 +27,7 @@ protected:
 
     juce::TextButton& pad (int index)
     {
-        auto* button = find<juce::TextButton> (*panel, juce::String (index + 1) + "   " + processor.harmony.padName (index));
+        auto* button = find<juce::TextButton> (*panel, panel->padText (index));
         EXPECT_NE (button, nullptr) << "pad " << index + 1;
         return *button;
     }
@@ -69,6 +69,7 @@ protected:
 TEST_F (HarmonyPanelTest, PadSoundsItsChordWhileHeldWithoutLatch)
 {
     auto& second = pad (1);
+    EXPECT_EQ (second.getButtonText(), "2   A#"); // the sharp the window's typeface can draw
     press (second);
     EXPECT_TRUE (padSounds (1));
     EXPECT_TRUE (second.getToggleState());
@@ -150,7 +151,7 @@ TEST_F (HarmonyPanelTest, ProgressionRewritesAllPadsAndAnEditedPadMakesACustomBa
     {
         EXPECT_EQ ((int) parameters.getRawParameterValue (celvane::Harmony::padId (false, index))->load(), tidal.degrees[(size_t) index]);
         EXPECT_EQ ((int) parameters.getRawParameterValue (celvane::Harmony::padId (true, index))->load(), 0);
-        EXPECT_NE (find<juce::TextButton> (*panel, juce::String (index + 1) + "   " + processor.harmony.padName (index)), nullptr);
+        EXPECT_NE (find<juce::TextButton> (*panel, panel->padText (index)), nullptr);
     }
     panel->refresh();
     EXPECT_EQ (bank.getText(), "Tidal mirror");

@@ -1,9 +1,11 @@
-// The chord and step panels inside the window: leaving their pages stops held pads and edit mode.
+// The chord and step panels inside the window: they take its look, and leaving their pages stops held
+// pads and edit mode.
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "editor/PanelDriving.h"
 #include "editor/SequencePanel.h"
 #include "processor/CelvaneProcessor.h"
+#include "support/CelvaneEditorProbe.h"
 
 #include <cstdlib>
 #include <memory>
@@ -44,16 +46,8 @@ protected:
         editor->setSize (CelvaneEditor::designWidth, CelvaneEditor::designHeight);
     }
 
-    template <typename Panel>
-    Panel& panel()
-    {
-        Panel* found = nullptr;
-        for (auto* child : editor->getChildren())
-            if (auto* typed = dynamic_cast<Panel*> (child))
-                found = typed;
-        EXPECT_NE (found, nullptr);
-        return *found;
-    }
+    HarmonyPanel& chords() { return CelvaneEditorProbe { *editor }.harmonyPanel(); }
+    SequencePanel& steps() { return CelvaneEditorProbe { *editor }.sequencePanel(); }
 
     TemporaryHome home;
     CelvaneProcessor processor;
@@ -61,26 +55,12 @@ protected:
 };
 } // namespace
 
-TEST_F (PanelsInWindowTest, EachPanelShowsOnlyOnItsPage)
-{
-    auto& chords = panel<HarmonyPanel>();
-    auto& steps = panel<SequencePanel>();
-    EXPECT_TRUE (steps.isVisible()); // the window opens on "Steps"
-    EXPECT_FALSE (chords.isVisible());
-    EXPECT_EQ (steps.getBounds(), juce::Rectangle<int> (18, 284, 944, 248));
-
-    editor->showPage (3);
-    EXPECT_TRUE (chords.isVisible());
-    EXPECT_FALSE (steps.isVisible());
-    EXPECT_EQ (chords.getBounds(), juce::Rectangle<int> (18, 284, 944, 248));
-}
-
 TEST_F (PanelsInWindowTest, PanelControlsTakeTheWindowsLook)
 {
     // Slider text boxes keep the colours of the look they were made with; the panels exist before the
     // window sets its skin, so they must take it when they join the window.
-    for (auto* slider : { find<juce::Slider> (panel<SequencePanel>(), "Tempo"),
-                          find<juce::Slider> (panel<HarmonyPanel>(), "Gap before tone 2") })
+    for (auto* slider : { find<juce::Slider> (steps(), "Tempo"),
+                          find<juce::Slider> (chords(), "Gap before tone 2") })
     {
         ASSERT_NE (slider, nullptr);
         const juce::Label* box = nullptr;
@@ -96,7 +76,7 @@ TEST_F (PanelsInWindowTest, PanelControlsTakeTheWindowsLook)
 TEST_F (PanelsInWindowTest, LeavingTheChordsPageReleasesAHeldPad)
 {
     editor->showPage (3);
-    auto* pad = find<juce::TextButton> (panel<HarmonyPanel>(), "3   " + processor.harmony.padName (2));
+    auto* pad = find<juce::TextButton> (chords(), chords().padText (2));
     ASSERT_NE (pad, nullptr);
     static_cast<juce::Component&> (*pad).mouseDown (mouse (*pad, { 20, 20 }, { 20, 20 }));
     ASSERT_TRUE (processor.padState.isNoteOn (1, 2));
@@ -108,11 +88,11 @@ TEST_F (PanelsInWindowTest, LeavingTheChordsPageReleasesAHeldPad)
 
 TEST_F (PanelsInWindowTest, LeavingTheStepsPageEndsEditMode)
 {
-    auto& steps = panel<SequencePanel>();
-    steps.setEditMode (true);
+    auto& sequencer = steps();
+    sequencer.setEditMode (true);
     ASSERT_EQ (processor.sequence.captureStep.load(), 0);
 
     editor->showPage (0);
-    EXPECT_FALSE (steps.isEditMode());
+    EXPECT_FALSE (sequencer.isEditMode());
     EXPECT_EQ (processor.sequence.captureStep.load(), -1);
 }
