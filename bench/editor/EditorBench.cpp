@@ -1,9 +1,12 @@
 // What the window costs the message thread: opening it (construction, the artwork's decode and the
-// banner's scaling), one full paint at two sizes, and one 12 Hz indicator tick with a moving meter and
-// the partial repaint it asks for.
+// banner's scaling), one full paint at two sizes, one 12 Hz indicator tick with a moving meter and
+// the partial repaint it asks for, the panels' idle refresh and a tick of the playing step grid.
 #include <benchmark/benchmark.h>
 
 #include "editor/Editor.h"
+#include "editor/HarmonyPanel.h"
+#include "editor/PerformanceKeyboard.h"
+#include "editor/SequencePanel.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -92,4 +95,61 @@ void editorIndicatorTick (benchmark::State& state)
     }
 }
 BENCHMARK (editorIndicatorTick)->Unit (benchmark::kMicrosecond);
+
+// The 12 Hz refresh of the chord panel (0), the step panel (1) and the keyboard (2) when nothing changed:
+// what the window's timer costs while the page just sits there.
+void panelIdleRefresh (benchmark::State& state)
+{
+    ensureJuce();
+    CelvaneProcessor processor;
+    HarmonyPanel chords (processor);
+    SequencePanel steps (processor.sequence);
+    PerformanceKeyboard keyboard (processor);
+    const auto which = state.range (0);
+    for (auto _ : state)
+    {
+        if (which == 0)
+            chords.refresh();
+        else if (which == 1)
+            steps.refresh();
+        else
+            keyboard.refresh();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (panelIdleRefresh)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// One tick of the "Steps" page while a pattern plays: the playing step moves on, the panel refreshes and
+// the two cells that changed (the step left and the step reached) are repainted.
+void stepsPlayingTick (benchmark::State& state)
+{
+    ensureJuce();
+    CelvaneProcessor processor;
+    processor.editorWidth.store (1120);
+    CelvaneEditor editor (processor);
+    editor.setVisible (true);
+    editor.showPage (5);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), false);
+    // A first-row cell in design units: the panel's origin plus the cell's place in the grid.
+    const auto cell = [&editor] (int step)
+    {
+        return juce::Rectangle<float> (18.0f + 10.0f + 58.0f * (float) step, 284.0f + 54.0f, 56.0f, 41.0f)
+            .transformedBy (editor.layoutTransform())
+            .getSmallestIntegerContainer();
+    };
+    int step = 0;
+    for (auto _ : state)
+    {
+        const int left = step % 16, reached = ++step % 16;
+        processor.sequence.playingStep.store (reached);
+        editor.updateIndicators();
+        juce::Graphics g (image);
+        juce::RectangleList<int> dirty (cell (left));
+        dirty.add (cell (reached));
+        g.reduceClipRegion (dirty);
+        editor.paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (stepsPlayingTick)->Unit (benchmark::kMicrosecond);
 } // namespace
