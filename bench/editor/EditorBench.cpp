@@ -68,15 +68,33 @@ void editorFullPaint (benchmark::State& state)
 // Sizes 1120 x 754 and 1764 x 1188, on a dial page (Layers) and on the page the window opens with (Steps).
 BENCHMARK (editorFullPaint)->Args ({ 1120, 0 })->Args ({ 1764, 0 })->Args ({ 1120, 5 })->Unit (benchmark::kMillisecond);
 
+// An open window 1120 wide on one page, with an image to paint it into.
+struct OpenWindow
+{
+    explicit OpenWindow (int page)
+    {
+        editor.setVisible (true);
+        editor.showPage (page);
+    }
+
+    static CelvaneProcessor& widened (CelvaneProcessor& processor)
+    {
+        processor.editorWidth.store (1120);
+        return processor;
+    }
+
+    CelvaneProcessor processor;
+    CelvaneEditor editor { widened (processor) };
+    juce::Image image { juce::Image::ARGB, editor.getWidth(), editor.getHeight(), false };
+};
+
 void editorIndicatorTick (benchmark::State& state)
 {
     ensureJuce();
-    CelvaneProcessor processor;
-    processor.editorWidth.store (1120);
-    CelvaneEditor editor (processor);
-    editor.setVisible (true);
-    editor.showPage (0);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), false);
+    OpenWindow window (0);
+    auto& processor = window.processor;
+    auto& editor = window.editor;
+    auto& image = window.image;
     // The output section the tick repaints when the meters move.
     const auto dirty = juce::Rectangle<float>::leftTopRightBottom (750.0f, 546.0f, 980.0f, 660.0f)
                            .transformedBy (editor.layoutTransform())
@@ -124,12 +142,10 @@ BENCHMARK (panelIdleRefresh)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicro
 void stepsPlayingTick (benchmark::State& state)
 {
     ensureJuce();
-    CelvaneProcessor processor;
-    processor.editorWidth.store (1120);
-    CelvaneEditor editor (processor);
-    editor.setVisible (true);
-    editor.showPage (5);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), false);
+    OpenWindow window (5);
+    auto& processor = window.processor;
+    auto& editor = window.editor;
+    auto& image = window.image;
     // A first-row cell in design units: the panel's origin plus the cell's place in the grid.
     const auto cell = [&editor] (int step)
     {
