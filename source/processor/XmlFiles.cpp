@@ -74,6 +74,22 @@ bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
     }
     return true;
 }
+
+/** No element names an attribute twice. The parser keeps both copies; an element's own getters read
+    the first and a value tree built from it the last, so a check could pass a value that is not the
+    one applied. Such text is not well-formed XML anyway. Depth is bounded by the element count. */
+bool attributesNamedOnce (const juce::XmlElement& element)
+{
+    const int count = element.getNumAttributes();
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return false;
+    for (const auto* child : element.getChildIterator())
+        if (! attributesNamedOnce (*child))
+            return false;
+    return true;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maximumElements)
@@ -88,7 +104,10 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int 
     if (! parserCanRead (text, numBytes, maximumElements))
         return nullptr;
     // Parsed from text alone: the document can name no other file for the parser to open.
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
+    auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
+    if (element == nullptr || ! attributesNamedOnce (*element))
+        return nullptr;
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes, int maximumElements)

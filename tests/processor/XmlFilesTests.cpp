@@ -33,6 +33,8 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
         { "not XML", "plain words" },
         { "200,000 attributes on one element", wide },
         { "65 attributes behind quoted markup", hidden },
+        { "an attribute twice (the first is checked, the last applied)", "<Celvane trimDb=\"0\" trimDb=\"nan\"/>" },
+        { "an attribute twice on a child", "<Celvane><PARAM id=\"cutoff\" value=\"90\" value=\"nan\"/></Celvane>" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (celvane::xml::parse (c.text.data(), c.text.size(), 1024), nullptr) << c.what;
