@@ -1,4 +1,5 @@
-// Shared pieces of the fuzz targets: JUCE set up once, and a reader of the fuzzer's bytes.
+// Shared pieces of the fuzz targets: JUCE set up once, a check that restored input plays finite audio,
+// and a reader of the fuzzer's bytes.
 #pragma once
 
 #include <cmath>

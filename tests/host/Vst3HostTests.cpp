@@ -60,6 +60,7 @@ float render (juce::AudioPluginInstance& plugin, int numSamples, int blockSize, 
     }
     return peak;
 }
+
 /** The instrument's component chunk (what the host stores and hands back to IComponent::setState);
     JUCE's hosting keeps it base64 under "IComponent". */
 juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
