@@ -3,6 +3,7 @@
 #include "LibraryPanel.h"
 
 #include "../content/Bank.h"
+#include "../processor/UserData.h"
 #include "Palette.h"
 
 namespace
@@ -96,8 +97,7 @@ LibraryPanel::~LibraryPanel()
 
 juce::File LibraryPanel::defaultStorage()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Yelvo Audio/Celvane/Favourites");
+    return celvane::userData::root().getChildFile ("Favourites");
 }
 
 juce::File LibraryPanel::markerFile (const juce::File& folder, const juce::String& key)
