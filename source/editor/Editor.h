@@ -128,6 +128,7 @@ public:
 
 private:
     friend struct CelvaneEditorProbe; // tests reach the children through it, as a user would see them
+    friend struct SoundControlsProbe; // the same for the sound, library, flight and effect controls
 
     void timerCallback() override;
     int dialAt (int k) const;

@@ -1,6 +1,5 @@
-// The header's sound controls: the sound menu with previous and next, the library, the favourite star,
-// the A/B comparison, Open and Save as, and Inspire, Evolve and Undo in the banner. The processor does
-// the loading and saving; this keeps the menu, the description, the library and the star in step.
+// The header's sound controls (menu, previous and next, library, star, A/B, Open, Save as) and the banner's
+// Inspire, Evolve and Undo. The processor loads and saves; this keeps menu, description, library and star in step.
 #include "Editor.h"
 
 #include "../content/Bank.h"

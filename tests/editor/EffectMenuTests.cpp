@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/UserData.h"
-#include "support/EditorProbe.h"
+#include "support/SoundControlsProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 
@@ -18,7 +18,7 @@ struct SpacePage : testing::Test
     celvane::userData::ScopedRoot userData { folder.file ("Yelvo Audio/Celvane") };
     CelvaneProcessor processor;
     std::unique_ptr<CelvaneEditor> editor = std::make_unique<CelvaneEditor> (processor);
-    CelvaneEditorProbe probe { *editor };
+    SoundControlsProbe probe { *editor };
 
     float raw (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
     void choose (int slot, int id) { probe.effectMenu (slot).setSelectedId (id, juce::sendNotificationSync); }

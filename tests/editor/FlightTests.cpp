@@ -2,7 +2,7 @@
 // and make one gesture each, arrow keys nudge by one percent, and the orbit stays inside the plot.
 #include <gtest/gtest.h>
 
-#include "support/EditorProbe.h"
+#include "editor/Editor.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 

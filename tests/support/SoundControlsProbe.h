@@ -1,10 +1,10 @@
-// Reaches the window's children and view state for the editor tests, which then drive the controls
+// Reaches the window's sound, library, flight and effect controls for the tests, which then drive them
 // as a user would: clicks, menu picks by id, keys, and files passed in where a chooser returns them.
 #pragma once
 
 #include "editor/Editor.h"
 
-struct CelvaneEditorProbe
+struct SoundControlsProbe
 {
     CelvaneEditor& editor;
 
