@@ -223,6 +223,17 @@ TEST_F (Library, FavouritesAreMarkerFilesHoldingOneOrZero)
     EXPECT_EQ (starsChanged, calls); // a negative index does nothing, not even the callback
 }
 
+TEST (LibraryMarkers, NamesHashTheKeysCodePointsInLowerCaseHexadecimal)
+{
+    const juce::File folder ("/favourites");
+    EXPECT_EQ (LibraryPanel::markerFile (folder, "a").getFileName(), "61.star"); // no leading zeros
+    EXPECT_EQ (LibraryPanel::markerFile (folder, "Factory/Outbound Carrier").getFileName(), "832ba72be2c0e393.star");
+    // Code points, not UTF-8 bytes: a user file's path may hold any letters.
+    EXPECT_EQ (LibraryPanel::markerFile (folder, juce::CharPointer_UTF8 ("/home/\xc3\xa9/Sounds/Nuit \xc3\xa9toil\xc3\xa9" "e.clv"))
+                   .getFileName(),
+               "564bae68b4d70c6c.star");
+}
+
 TEST_F (Library, MarkersHoldingAnythingButOneAreNotFavourites)
 {
     favourites.createDirectory();
