@@ -9,7 +9,7 @@ namespace
 {
 constexpr int firstUserId = LibraryPanel::firstUserId;
 const char* const soundPattern = "*.clv";
-const char* const userFamily = "User sounds";
+const char* const userFamily = LibraryPanel::userFamily;
 // The maker folder's folder of this instrument's previous edition; its sounds are listed too.
 const char* const previousEdition = "Celvane 4";
 

@@ -21,7 +21,6 @@ const juce::Colour oddRow { 0xff151e30 };
 const juce::Colour evenRow { 0xff0c1a23 };
 
 const char* const allFamilies = "All families";
-const char* const userFamily = "User sounds";
 const char* const saveFailed = "Could not save favourites.";
 const char* const factoryKeyPrefix = "Factory/";
 

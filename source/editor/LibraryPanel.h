@@ -22,6 +22,7 @@ public:
     };
 
     static constexpr int firstUserId = 1001;
+    static constexpr const char* userFamily = "User sounds"; // the family of every user sound file
     static constexpr int rowHeight = 36;
     static constexpr int starColumnWidth = 40; // clicks left of this toggle the row's favourite
 
