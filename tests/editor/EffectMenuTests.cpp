@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/UserData.h"
-#include "support/SoundControlsProbe.h"
+#include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 
@@ -18,10 +18,10 @@ struct SpacePage : testing::Test
     celvane::userData::ScopedRoot userData { folder.file ("Yelvo Audio/Celvane") };
     CelvaneProcessor processor;
     std::unique_ptr<CelvaneEditor> editor = std::make_unique<CelvaneEditor> (processor);
-    SoundControlsProbe probe { *editor };
+    CelvaneEditorProbe probe { *editor };
 
     float raw (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
-    void choose (int slot, int id) { probe.effectMenu (slot).setSelectedId (id, juce::sendNotificationSync); }
+    void choose (int slot, int id) { probe.effectMenus()[(size_t) slot].setSelectedId (id, juce::sendNotificationSync); }
     void tick() { editor->updateIndicators(); }
 };
 } // namespace
@@ -35,14 +35,14 @@ TEST_F (SpacePage, EchoPresetsSetTheClockAndTheEchoLineFollowsTheTempo)
     EXPECT_FLOAT_EQ (raw ("echoTime"), 312.0f);
     EXPECT_FLOAT_EQ (raw ("feedback"), 34.0f);
     EXPECT_EQ ((int) raw ("echoSync"), 8);
-    EXPECT_EQ (probe.effectMenu (0).getSelectedId(), 3);
-    EXPECT_EQ (probe.effectMenu (0).getText(), "Telemetry eighths");
-    EXPECT_FALSE (probe.dial (17).isEnabled());
+    EXPECT_EQ (probe.effectMenus()[(size_t) 0].getSelectedId(), 3);
+    EXPECT_EQ (probe.effectMenus()[(size_t) 0].getText(), "Telemetry eighths");
+    EXPECT_FALSE (probe.dial (17).slider.isEnabled());
     EXPECT_EQ (probe.echoInfo().getText(), "120.0 BPM    L 250.0 ms    R 187.5 ms");
 
     choose (0, 1); // "Hull slap" runs free
     EXPECT_EQ ((int) raw ("echoSync"), 0);
-    EXPECT_TRUE (probe.dial (17).isEnabled());
+    EXPECT_TRUE (probe.dial (17).slider.isEnabled());
     EXPECT_EQ (probe.echoInfo().getText(), "");
 }
 
@@ -67,14 +67,14 @@ TEST_F (SpacePage, PresetsAreRecognisedWithinHalfAStepAndOtherwiseShowCustom)
         for (const auto& [id, value] : c.values)
             setParameter (processor, id, value);
         tick();
-        EXPECT_EQ (probe.effectMenu (0).getSelectedId(), c.echo);
+        EXPECT_EQ (probe.effectMenus()[(size_t) 0].getSelectedId(), c.echo);
         if (c.diffuse >= 0)
         {
-            EXPECT_EQ (probe.effectMenu (1).getSelectedId(), c.diffuse);
+            EXPECT_EQ (probe.effectMenus()[(size_t) 1].getSelectedId(), c.diffuse);
         }
     }
-    EXPECT_EQ (probe.effectMenu (1).getText(), "");
-    EXPECT_EQ (probe.effectMenu (1).getTextWhenNothingSelected(), "Custom");
+    EXPECT_EQ (probe.effectMenus()[(size_t) 1].getText(), "");
+    EXPECT_EQ (probe.effectMenus()[(size_t) 1].getTextWhenNothingSelected(), "Custom");
 }
 
 TEST_F (SpacePage, ChangingTheModulePairRenamesAndRefillsTheMenusAndShowsThePage)
@@ -83,14 +83,14 @@ TEST_F (SpacePage, ChangingTheModulePairRenamesAndRefillsTheMenusAndShowsThePage
     probe.spaceModules().setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (editor->currentPage(), 2);
     EXPECT_EQ (editor->currentSpaceModule(), 2);
-    EXPECT_EQ (probe.effectMenu (0).getName(), "Saturation presets");
-    EXPECT_EQ (probe.effectMenu (1).getName(), "Flanger presets");
-    EXPECT_EQ (probe.effectMenu (0).getNumItems(), 8);
-    EXPECT_EQ (probe.effectMenu (0).getItemText (0), "Console warmth");
+    EXPECT_EQ (probe.effectMenus()[(size_t) 0].getName(), "Saturation presets");
+    EXPECT_EQ (probe.effectMenus()[(size_t) 1].getName(), "Flanger presets");
+    EXPECT_EQ (probe.effectMenus()[(size_t) 0].getNumItems(), 8);
+    EXPECT_EQ (probe.effectMenus()[(size_t) 0].getItemText (0), "Console warmth");
 
     choose (0, 5); // "Crater punch" on the saturation, whatever the flanger does
     EXPECT_FLOAT_EQ (raw ("satDrive"), 18.0f);
-    EXPECT_EQ (probe.effectMenu (0).getSelectedId(), 5);
+    EXPECT_EQ (probe.effectMenus()[(size_t) 0].getSelectedId(), 5);
 }
 
 TEST (EchoTimes, TheLineShowsBothTapsAndStopsAtTheEchoLimit)

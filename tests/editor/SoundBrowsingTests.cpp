@@ -6,7 +6,7 @@
 
 #include "content/Bank.h"
 #include "processor/UserData.h"
-#include "support/SoundControlsProbe.h"
+#include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 
@@ -23,7 +23,7 @@ struct Window : testing::Test
     juce::File sounds = folder.file ("Yelvo Audio/Celvane/Sounds");
     CelvaneProcessor processor;
     std::unique_ptr<CelvaneEditor> editor = std::make_unique<CelvaneEditor> (processor);
-    SoundControlsProbe probe { *editor };
+    CelvaneEditorProbe probe { *editor };
 
     void press (juce::Button& button)
     {

@@ -1,13 +1,28 @@
-// Reaches the window's sound, library, flight and effect controls for the tests, which then drive them
-// as a user would: clicks, menu picks by id, keys, and files passed in where a chooser returns them.
+// The editor window's children as tests reach them: one definition for every test file.
 #pragma once
 
 #include "editor/Editor.h"
 
-struct SoundControlsProbe
+// The window's children, as the tests reach them; the editor names this struct its friend.
+struct CelvaneEditorProbe
 {
     CelvaneEditor& editor;
 
+    juce::TextButton& tab (int i) { return editor.tabs[(size_t) i]; }
+    CelvaneEditor::Dial& dial (int row) { return row == CelvaneEditor::numDials ? editor.clockDial : editor.dials[(size_t) row]; }
+    juce::Label& echoInfo() { return editor.echoInfo; }
+    juce::ComboBox& spaceModules() { return editor.spaceModules; }
+    juce::ComboBox& keyboardSize() { return editor.keyboardSize; }
+    juce::ComboBox& keyboardOctave() { return editor.keyboardOctave; }
+    std::array<juce::ComboBox, 2>& effectMenus() { return editor.effectMenus; }
+    PerformanceKeyboard& keyboard() { return editor.keyboard; }
+    yelvo::InstrumentAbout& about() { return editor.about; }
+    HarmonyPanel& harmonyPanel() { return editor.harmonyPanel; }
+    SequencePanel& sequencePanel() { return editor.sequencePanel; }
+    float meterLeft() const { return editor.meterLeft; }
+    float meterRight() const { return editor.meterRight; }
+
+    // The sound controls, the library and the flight pad.
     juce::ComboBox& soundMenu() { return editor.soundMenu; }
     juce::TextButton& previous() { return editor.previousButton; }
     juce::TextButton& next() { return editor.nextButton; }
@@ -21,10 +36,6 @@ struct SoundControlsProbe
     juce::TextButton& undo() { return editor.undoButton; }
     LibraryPanel& library() { return editor.library; }
     CelvaneEditor::Flight& flight() { return editor.flight; }
-    juce::ComboBox& spaceModules() { return editor.spaceModules; }
-    juce::ComboBox& effectMenu (int slot) { return editor.effectMenus[(size_t) slot]; }
-    juce::Slider& dial (int row) { return editor.dials[(size_t) row].slider; }
-    juce::Label& echoInfo() { return editor.echoInfo; }
     const juce::Array<juce::File>& userFiles() const { return editor.userFiles; }
     const juce::String& status() const { return editor.status; }
     int statusTicks() const { return editor.statusTicks; }
