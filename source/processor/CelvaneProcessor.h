@@ -131,6 +131,8 @@ private:
     std::atomic<float>* sequenceTempoValue = nullptr;
 
     void setAsGesture (juce::RangedAudioParameter& parameter, float value);
+    /** True when every child of a stored tree is a "PARAM" of a known id and every parameter has exactly one. */
+    bool holdsEachParameterOnce (const juce::ValueTree& state);
 
     juce::CriticalSection stateLock;
     juce::String currentSoundName; // guarded by stateLock
