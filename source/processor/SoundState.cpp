@@ -3,6 +3,7 @@
 #include "CelvaneProcessor.h"
 
 #include "../content/Bank.h"
+#include "UserData.h"
 #include "XmlFiles.h"
 
 #include <set>
@@ -357,7 +358,7 @@ void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::File CelvaneProcessor::library()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Yelvo Audio/Celvane/Sounds");
+    return celvane::userData::root().getChildFile ("Sounds");
 }
 
 bool CelvaneProcessor::writePatch (const juce::File& file)
