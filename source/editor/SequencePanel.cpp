@@ -1,5 +1,6 @@
 #include "SequencePanel.h"
 
+#include "../processor/UserData.h"
 #include "../sequence/Sequence.h"
 #include "FreeName.h"
 #include "Palette.h"
@@ -219,8 +220,9 @@ void SequencePanel::DragButton::mouseDrag (const juce::MouseEvent& e)
 //==============================================================================
 SequencePanel::SequencePanel (celvane::Sequence& model)
     : sequence (model),
-      patternFolder (Sequence::patternFolder()),
-      clipFolder (Sequence::clipFolder())
+      // Under the instrument's user folder, which tests and tools replace with a temporary one.
+      patternFolder (celvane::userData::root().getChildFile ("Patterns")),
+      clipFolder (celvane::userData::root().getChildFile ("MIDI Clips"))
 {
     setName ("Steps");
     auto& parameters = sequence.parameterState();

@@ -92,7 +92,7 @@ public:
     /** The file a save dialog starts at: "Celvane pattern" with ".mid" or ".clvseq", numbered when taken. */
     juce::File proposedFile (bool midi) const;
 
-    /** Folders for pattern files and dragged clips; by default those under the user's application data. */
+    /** Folders for pattern files and dragged clips; by default "Patterns" and "MIDI Clips" in the user folder. */
     void setFolders (const juce::File& patterns, const juce::File& clips);
 
     int getSelectedStep() const noexcept { return selectedStep; }

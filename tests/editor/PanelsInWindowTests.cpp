@@ -5,38 +5,15 @@
 #include "editor/PanelDriving.h"
 #include "editor/SequencePanel.h"
 #include "processor/CelvaneProcessor.h"
+#include "processor/UserData.h"
 #include "support/CelvaneEditorProbe.h"
 
-#include <cstdlib>
 #include <memory>
 
 using namespace panel_driving;
 
 namespace
 {
-/** Points the user's home (and so the application data folder) at a temporary folder meanwhile. */
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            saved = home;
-        if (const char* config = std::getenv ("XDG_CONFIG_HOME"))
-            savedConfig = config;
-        ::setenv ("HOME", user.folder.getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-    }
-    ~TemporaryHome()
-    {
-        ::setenv ("HOME", saved.toRawUTF8(), 1);
-        if (savedConfig.isNotEmpty())
-            ::setenv ("XDG_CONFIG_HOME", savedConfig.toRawUTF8(), 1);
-    }
-
-    TemporaryFolder user;
-    juce::String saved, savedConfig;
-};
-
 class PanelsInWindowTest : public ::testing::Test
 {
 protected:
@@ -49,7 +26,8 @@ protected:
     HarmonyPanel& chords() { return CelvaneEditorProbe { *editor }.harmonyPanel(); }
     SequencePanel& steps() { return CelvaneEditorProbe { *editor }.sequencePanel(); }
 
-    TemporaryHome home;
+    TemporaryFolder user;
+    celvane::userData::ScopedRoot userFolder { user.folder };
     CelvaneProcessor processor;
     std::unique_ptr<CelvaneEditor> editor;
 };

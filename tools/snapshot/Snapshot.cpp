@@ -8,6 +8,7 @@
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "processor/CelvaneProcessor.h"
+#include "processor/UserData.h"
 
 namespace
 {
@@ -19,6 +20,10 @@ struct Options
     int height = CelvaneEditor::designHeight;
     int sound = -1;    // factory sound index; -1: the processor's first sound
     int page = -1;     // -1: every page
+    juce::Array<int> spacePairs; // module pairs of the "Space" page, each in its own file; empty: the first only
+    float orbit = -1.0f;         // orbit depth in percent; -1: the sound's own
+    bool library = false;        // also the library panel, searched for libraryQuery
+    juce::String libraryQuery;
     juce::File folder = juce::File::getCurrentWorkingDirectory();
     bool timing = false;  // the chords page in its strum-timing view
     bool playing = false; // the pattern running on its own clock, caught mid-bar
@@ -27,21 +32,26 @@ struct Options
 };
 
 // A moment into the pattern: at its default 96 bpm and 1/16 steps, the fifth step is playing.
-constexpr double playSampleRate = 48000.0;
-constexpr int playBlockSize = 512;
-constexpr double playSeconds = 0.65;
+constexpr double patternSeconds = 0.65;
 
 juce::String usage()
 {
-    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--timing] [--playing]\n"
-           "                        [--out FOLDER] [--check]\n"
-           "  --size   window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
-           "  --sound  factory sound by name or bank index (default: the first)\n"
-           "  --page   layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
-           "  --timing the chords page in its strum-timing view (written as chords-timing.png)\n"
-           "  --playing the step pattern playing on its own clock, caught mid-bar (files end in -playing)\n"
-           "  --out    folder for the PNG files <page>.png (default: the current folder)\n"
-           "  --check  fail unless every image has content and no two pages look alike\n";
+    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
+           "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
+           "                        [--check]\n"
+           "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
+           "  --sound    factory sound by name or bank index (default: the first)\n"
+           "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
+           "  --space    module pairs of the space page, 0..2 separated by commas, or all; each is\n"
+           "             written as space-<pair>.png instead of space.png\n"
+           "  --orbit    orbit depth 0..100 %; the instrument then holds a note for three seconds, so the\n"
+           "             flight pad's satellite has moved along the orbit\n"
+           "  --library  also library.png: the library panel open with this search (\"\" for none)\n"
+           "  --timing   the chords page in its strum-timing view, written as chords-timing.png\n"
+           "  --playing  the step pattern playing on its own clock, caught mid-bar; file names end in -playing\n"
+           "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
+           "  --check    fail unless every image has content and no two images look alike\n"
+           "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
 }
 
 int findSound (const juce::String& text)
@@ -113,6 +123,39 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             }
             ++i;
         }
+        else if (argument == "--space")
+        {
+            options.spacePairs.clear();
+            const auto pairs = value == "all" ? juce::StringArray { "0", "1", "2" }
+                                              : juce::StringArray::fromTokens (value, ",", {});
+            for (const auto& pair : pairs)
+            {
+                const auto trimmed = pair.trim();
+                if (trimmed.isEmpty() || ! trimmed.containsOnly ("012") || trimmed.length() != 1)
+                {
+                    error = "space pairs are 0, 1 and 2 separated by commas, or all: " + value;
+                    return false;
+                }
+                options.spacePairs.addIfNotAlreadyThere (trimmed.getIntValue());
+            }
+            ++i;
+        }
+        else if (argument == "--orbit")
+        {
+            options.orbit = value.getFloatValue();
+            if (! value.containsOnly ("0123456789.") || value.isEmpty() || options.orbit > 100.0f)
+            {
+                error = "orbit depth must be 0..100: " + value;
+                return false;
+            }
+            ++i;
+        }
+        else if (argument == "--library")
+        {
+            options.library = true;
+            options.libraryQuery = value;
+            ++i;
+        }
         else if (argument == "--out")
         {
             options.folder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -161,28 +204,57 @@ double changedShare (const juce::Image& a, const juce::Image& b)
     return changed / (double) (a.getWidth() * a.getHeight());
 }
 
-template <typename Panel>
-Panel* findPanel (juce::Component& editor)
+juce::Component* findNamed (juce::Component& parent, const juce::String& name)
 {
-    for (auto* child : editor.getChildren())
-        if (auto* panel = dynamic_cast<Panel*> (child))
-            return panel;
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
     return nullptr;
 }
 
-// Runs the internal clock for a moment, as the host would call the processor, so steps, keys and
-// meters show a pattern in motion.
-void play (CelvaneProcessor& processor)
+/** Runs the processor for a while, as a host would, with a note held from the start when note >= 0. */
+void runFor (CelvaneProcessor& processor, double seconds, int note)
 {
-    processor.sequence.set ("seqClock", (float) celvane::Sequence::internal);
-    processor.prepareToPlay (playSampleRate, playBlockSize);
-    juce::AudioBuffer<float> buffer (2, playBlockSize);
-    juce::MidiBuffer midi;
-    for (int done = 0; done < (int) (playSeconds * playSampleRate); done += playBlockSize)
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int done = 0; done < (int) (seconds * sampleRate); done += blockSize)
     {
-        midi.clear();
+        juce::MidiBuffer midi;
+        if (done == 0 && note >= 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
         processor.processBlock (buffer, midi);
     }
+}
+
+/** Sets the orbit depth and holds a note for three seconds: the engine moves its orbit only while it
+    sounds, so the flight pad's satellite then stands part of the way round. */
+void playNote (CelvaneProcessor& processor, float orbitPercent)
+{
+    auto* depth = processor.parameters.getParameter ("orbitDepth");
+    depth->setValueNotifyingHost (depth->convertTo0to1 (orbitPercent));
+    runFor (processor, 3.0, 57);
+}
+
+/** Runs the pattern on its own clock for a moment, so steps, keys and meters show it in motion. */
+void playPattern (CelvaneProcessor& processor)
+{
+    processor.sequence.set ("seqClock", (float) celvane::Sequence::internal);
+    runFor (processor, patternSeconds, -1);
+}
+
+/** Writes a PNG through a temporary file beside the target. */
+bool writePicture (const juce::Image& image, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+    bool ok = false;
+    if (auto stream = temporary.getFile().createOutputStream())
+    {
+        juce::PNGImageFormat png;
+        ok = png.writeImageToStream (image, *stream);
+    }
+    return ok && temporary.overwriteTargetFileWithTemporary();
 }
 
 juce::String fileStem (const Options& options, int page)
@@ -203,45 +275,77 @@ int run (const Options& options)
         return 1;
     }
 
+    // A fresh, empty user folder: the pictures never show (or touch) the user's own sounds and favourites.
+    const juce::TemporaryFile userFolder { "celvane-snapshot" };
+    const celvane::userData::ScopedRoot userData { userFolder.getFile() };
+
     CelvaneProcessor processor;
     if (options.sound >= 0)
         processor.factory (options.sound);
     processor.editorWidth.store (juce::jlimit (840, 1764, options.width));
+    if (options.orbit >= 0.0f)
+        playNote (processor, options.orbit);
 
     juce::Array<juce::File> written;
+    bool failed = false;
     {
         CelvaneEditor editor (processor);
         editor.setSize (options.width, options.height);
         editor.setVisible (true);
         if (options.timing)
-            if (auto* chords = findPanel<HarmonyPanel> (editor))
+            if (auto* chords = dynamic_cast<HarmonyPanel*> (findNamed (editor, "Chords")))
                 chords->showTiming (true);
         if (options.playing)
-            play (processor);
-        for (int p = 0; p < CelvaneEditor::numPages; ++p)
-        {
-            if (options.page >= 0 && p != options.page)
-                continue;
-            editor.showPage (p);
+            playPattern (processor);
+        const auto shoot = [&] (const juce::String& name) {
             editor.updateIndicators();
-            const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-            const auto file = options.folder.getChildFile (fileStem (options, p) + ".png");
-            juce::TemporaryFile temporary (file);
-            bool ok = false;
-            if (auto stream = temporary.getFile().createOutputStream())
-            {
-                juce::PNGImageFormat png;
-                ok = png.writeImageToStream (image, *stream);
-            }
-            if (! ok || ! temporary.overwriteTargetFileWithTemporary())
+            const auto file = options.folder.getChildFile (name + ".png");
+            if (! writePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file))
             {
                 std::cerr << "celvane-snapshot: could not write " << file.getFullPathName() << std::endl;
-                return 1;
+                failed = true;
+                return;
             }
             written.add (file);
             std::cout << file.getFullPathName() << std::endl;
+        };
+
+        for (int p = 0; p < CelvaneEditor::numPages && ! failed; ++p)
+        {
+            if (options.page >= 0 && p != options.page)
+                continue;
+            if (p == 2 && ! options.spacePairs.isEmpty())
+            {
+                // The "Space modules" menu, as a user picks a pair; it also shows the page.
+                auto* pairs = dynamic_cast<juce::ComboBox*> (findNamed (editor, "Space modules"));
+                editor.showPage (2); // picking the pair already shown changes nothing
+                for (const auto pair : options.spacePairs)
+                {
+                    pairs->setSelectedId (pair + 1, juce::sendNotificationSync);
+                    shoot ("space-" + juce::String (pair));
+                }
+                continue;
+            }
+            editor.showPage (p);
+            shoot (fileStem (options, p));
+        }
+
+        if (options.library && ! failed)
+        {
+            // Opened with its Browse button, then searched as if typed.
+            if (auto* browse = dynamic_cast<juce::Button*> (editor.findChildWithID ("search")))
+                browse->triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            if (auto* library = dynamic_cast<LibraryPanel*> (findNamed (editor, "Preset browser")))
+            {
+                library->query.setText (options.libraryQuery, false);
+                library->filter();
+            }
+            shoot ("library");
         }
     }
+    if (failed)
+        return 1;
 
     if (! options.check)
         return 0;
