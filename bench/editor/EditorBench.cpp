@@ -3,6 +3,8 @@
 // the partial repaint it asks for, the panels' idle refresh and a tick of the playing step grid.
 #include <benchmark/benchmark.h>
 
+#include "../JuceRuntime.h"
+
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "editor/PerformanceKeyboard.h"
@@ -11,26 +13,7 @@
 
 namespace
 {
-// JUCE for the whole run. Static objects die in the reverse order of their completion, so JUCE's list of
-// objects deleted at shutdown is made to exist before the runtime is complete: otherwise the list dies
-// first and the runtime's shutdown walks freed memory at exit.
-struct JuceRuntime
-{
-    JuceRuntime()
-    {
-        struct First : juce::DeletedAtShutdown
-        {
-        };
-        delete new First();
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-};
-
-void ensureJuce()
-{
-    static JuceRuntime runtime;
-}
+using bench::ensureJuce;
 
 void editorOpening (benchmark::State& state)
 {

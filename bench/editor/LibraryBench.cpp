@@ -2,6 +2,8 @@
 // one search keystroke, over the factory bank plus a given number of user files.
 #include <benchmark/benchmark.h>
 
+#include "../JuceRuntime.h"
+
 #include "editor/LibraryPanel.h"
 
 #include <map>
@@ -10,13 +12,13 @@ namespace
 {
 struct Library
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::TemporaryFile folder { "celvane-library-bench" };
     std::unique_ptr<LibraryPanel> panel;
     juce::Array<juce::File> userFiles;
 
     explicit Library (int numUserFiles)
     {
+        bench::ensureJuce();
         folder.getFile().createDirectory();
         panel = std::make_unique<LibraryPanel> (folder.getFile().getChildFile ("Favourites"));
         panel->setSize (980, 487);

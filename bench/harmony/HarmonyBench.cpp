@@ -2,6 +2,8 @@
 // These run for every note-on on the audio thread.
 #include <benchmark/benchmark.h>
 
+#include "../JuceRuntime.h"
+
 #include "../../tests/harmony/HarmonyHost.h"
 #include "theory/Theory.h"
 
@@ -16,7 +18,7 @@ constexpr int lastKey = 96;
 
 HarmonyHost& host()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    bench::ensureJuce();
     static HarmonyHost instance;
     return instance;
 }

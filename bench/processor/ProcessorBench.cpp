@@ -2,20 +2,14 @@
 // factory sound loads, and the host's state calls.
 #include <benchmark/benchmark.h>
 
+#include "../JuceRuntime.h"
+
 #include "content/Bank.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
 {
-struct JuceRuntime
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-};
-
-void ensureJuce()
-{
-    static JuceRuntime runtime;
-}
+using bench::ensureJuce;
 
 void instantiation (benchmark::State& state)
 {

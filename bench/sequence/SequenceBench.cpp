@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../JuceRuntime.h"
+
 namespace
 {
 struct Rig : testing_support::SequenceHost
@@ -24,18 +26,13 @@ struct Rig : testing_support::SequenceHost
     }
 };
 
-juce::ScopedJuceInitialiser_GUI& framework()
-{
-    static juce::ScopedJuceInitialiser_GUI initialiser;
-    return initialiser;
-}
 
 constexpr int blockSamples = 256;
 constexpr double sampleRate = 48000.0;
 
 void generateBlock (benchmark::State& state, bool hostClock)
 {
-    framework();
+    bench::ensureJuce();
     Rig rig;
     rig.sequence.set ("seqClock", hostClock ? 2.0f : 1.0f);
     juce::MidiBuffer out;
@@ -67,7 +64,7 @@ void BM_GenerateHostClock (benchmark::State& state) { generateBlock (state, true
 
 void BM_ExportMidi32Steps (benchmark::State& state)
 {
-    framework();
+    bench::ensureJuce();
     Rig rig;
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("celvane-bench", ".mid");
     for (auto _ : state)
