@@ -29,6 +29,7 @@ Engine::Engine()
 void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
 {
     (void) tables();
+    useWideLanes (true);
     sampleRate = rate > (double) minimumSampleRate ? (float) rate : minimumSampleRate;
     prepareEffects();
 
