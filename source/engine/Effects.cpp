@@ -270,7 +270,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float* sine = tables().sine;
 
     // Network outputs for the whole chunk: every line is far longer than a chunk.
-    float lineOut[numNetworkLines][maxChunkSamples];
+    alignas (16) float lineOut[numNetworkLines][maxChunkSamples];
     const bool decayChanged = values[decay] != lastDecay;
     const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
     // Each line's damped read (as Delay::dampedRead), with the eight one-pole recursions run side by
@@ -278,15 +278,16 @@ void Engine::effects (float* left, float* right, int n) noexcept
     {
         using namespace lanes;
         alignas (16) float across[maxChunkSamples][numNetworkLines];
+        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount; // padding computed, then dropped
         for (int k = 0; k < numNetworkLines; ++k)
         {
             if (decayChanged)
                 networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
             const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
             network[k].readBlock (d, lineOut[k], n);
-            for (int i = 0; i < n; ++i)
-                across[i][k] = lineOut[k][i];
+            std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
         }
+        rowsToAcross (lineOut, across, vectorEnd);
         const Vec coefficient = broadcast (absorption);
         Vec low = load (networkDamping), high = load (networkDamping + laneCount);
         for (int i = 0; i < n; ++i)
@@ -298,9 +299,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
         }
         store (networkDamping, low);
         store (networkDamping + laneCount, high);
-        for (int k = 0; k < numNetworkLines; ++k)
-            for (int i = 0; i < n; ++i)
-                lineOut[k][i] = across[i][k];
+        acrossToRows (across, lineOut, vectorEnd);
     }
     lastDecay = values[decay];
 

@@ -61,19 +61,26 @@ void Engine::Hall::Line::clear() noexcept
     std::fill (buffer.begin(), buffer.end(), 0.0f);
 }
 
-void Engine::Hall::Line::read (float* out, int n) const noexcept
+// Chunks are short: plain loops beat library copies here.
+void Engine::Hall::Line::read (float* __restrict out, int n) const noexcept
 {
+    const float* data = buffer.data();
     const int first = std::min (n, (int) buffer.size() - index);
-    std::memcpy (out, buffer.data() + index, sizeof (float) * (std::size_t) first);
-    std::memcpy (out + first, buffer.data(), sizeof (float) * (std::size_t) (n - first));
+    for (int i = 0; i < first; ++i)
+        out[i] = data[index + i];
+    for (int i = first; i < n; ++i)
+        out[i] = data[i - first];
 }
 
-void Engine::Hall::Line::write (const float* in, int n) noexcept
+void Engine::Hall::Line::write (const float* __restrict in, int n) noexcept
 {
+    float* data = buffer.data();
     const int length = (int) buffer.size();
     const int first = std::min (n, length - index);
-    std::memcpy (buffer.data() + index, in, sizeof (float) * (std::size_t) first);
-    std::memcpy (buffer.data(), in + first, sizeof (float) * (std::size_t) (n - first));
+    for (int i = 0; i < first; ++i)
+        data[index + i] = in[i];
+    for (int i = first; i < n; ++i)
+        data[i - first] = in[i];
     index += n;
     if (index >= length)
         index -= length;
@@ -160,18 +167,20 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         feed[i] = feedback.next();
     }
 
+    // Work rows are padded to whole vectors; the padding is computed and thrown away.
+    const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
     float sum[2][maxChunkSamples];
     for (int c = 0; c < 2; ++c)
     {
         // Comb outputs, one row per comb, then the same samples side by side for the recursions.
-        float outputs[numCombs][maxChunkSamples];
+        alignas (16) float outputs[numCombs][maxChunkSamples];
         alignas (16) float across[maxChunkSamples][numCombs];
         for (int j = 0; j < numCombs; ++j)
         {
             combs[c][j].read (outputs[j], n);
-            for (int i = 0; i < n; ++i)
-                across[i][j] = outputs[j][i];
+            std::fill (outputs[j] + n, outputs[j] + vectorEnd, 0.0f);
         }
+        rowsToAcross (outputs, across, vectorEnd);
 
         Vec low = load (combMemory[c]), high = load (combMemory[c] + laneCount);
         for (int i = 0; i < n; ++i)
@@ -186,13 +195,10 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         store (combMemory[c], low);
         store (combMemory[c] + laneCount, high);
 
-        float written[maxChunkSamples];
+        alignas (16) float written[numCombs][maxChunkSamples];
+        acrossToRows (across, written, vectorEnd);
         for (int j = 0; j < numCombs; ++j)
-        {
-            for (int i = 0; i < n; ++i)
-                written[i] = across[i][j];
-            combs[c][j].write (written, n);
-        }
+            combs[c][j].write (written[j], n);
 
         // The combs are summed in their order, as the framework does.
         float* __restrict x = sum[c];
@@ -205,15 +211,15 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         // The allpasses in series; each depends only on its input block and its own older samples.
         for (auto& line : allPasses[c])
         {
-            float buffered[maxChunkSamples];
+            float buffered[maxChunkSamples], stored[maxChunkSamples];
             line.read (buffered, n);
             for (int i = 0; i < n; ++i)
             {
                 const float in = x[i];
-                written[i] = in + buffered[i] * allPassFeedback;
+                stored[i] = in + buffered[i] * allPassFeedback;
                 x[i] = buffered[i] - in;
             }
-            line.write (written, n);
+            line.write (stored, n);
         }
     }
 

@@ -57,6 +57,49 @@ inline Vec load (const float* p) noexcept
 
 inline void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+/** Transposes four vectors as the rows of a 4 x 4 matrix. */
+inline void transpose (Vec& a, Vec& b, Vec& c, Vec& d) noexcept
+{
+    const Vec ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Vec cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+}
+
+/** Rows of eight samples each (rows[k][i], i < n rounded up to whole vectors) to the samples side by side
+    (across[i][k]), and back: the layout a recursion run across eight lines needs. */
+template <typename Rows, typename Across>
+inline void rowsToAcross (const Rows& rows, Across& across, int n) noexcept
+{
+    for (int i = 0; i < n; i += laneCount)
+        for (int k = 0; k < 8; k += laneCount)
+        {
+            Vec a = load (rows[k] + i), b = load (rows[k + 1] + i), c = load (rows[k + 2] + i), d = load (rows[k + 3] + i);
+            transpose (a, b, c, d);
+            store (across[i] + k, a);
+            store (across[i + 1] + k, b);
+            store (across[i + 2] + k, c);
+            store (across[i + 3] + k, d);
+        }
+}
+
+template <typename Across, typename Rows>
+inline void acrossToRows (const Across& across, Rows& rows, int n) noexcept
+{
+    for (int i = 0; i < n; i += laneCount)
+        for (int k = 0; k < 8; k += laneCount)
+        {
+            Vec a = load (across[i] + k), b = load (across[i + 1] + k), c = load (across[i + 2] + k), d = load (across[i + 3] + k);
+            transpose (a, b, c, d);
+            store (rows[k] + i, a);
+            store (rows[k + 1] + i, b);
+            store (rows[k + 2] + i, c);
+            store (rows[k + 3] + i, d);
+        }
+}
+
 inline PairVec loadPair (const float* p) noexcept
 {
     PairVec v;
