@@ -110,6 +110,9 @@ void Engine::renderVoices (float* left, float* right, int n)
     voicelanes::Columns& c = columns;
     Voice* sounding[numVoices];
     int count = 0;
+    // First the exponents of every voice, then all their powers of two four at a time, then the rest.
+    float frequencies[voicelanes::capacity] {}, carrierA[voicelanes::capacity] {}, carrierB[voicelanes::capacity] {};
+    float cutoffs[voicelanes::capacity] {}, slowR[voicelanes::capacity], slowQ[voicelanes::capacity];
     for (auto& voice : voices)
     {
         if (! voice.active)
@@ -124,8 +127,40 @@ void Engine::renderVoices (float* left, float* right, int n)
             f *= std::exp2 (ch.bend / 6.0f);
 
         const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
-        const float fA = f * std::exp2 ((7.0f * motion * r - values[detune] * 0.5f) / 1200.0f);
-        const float fB = f * std::exp2 ((9.0f * motion * q + values[detune] * 0.5f) / 1200.0f);
+        slowR[count] = r;
+        slowQ[count] = q;
+        frequencies[count] = f;
+        carrierA[count] = (7.0f * motion * r - values[detune] * 0.5f) / 1200.0f;
+        carrierB[count] = (9.0f * motion * q + values[detune] * 0.5f) / 1200.0f;
+        cutoffs[count] = 0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r;
+        sounding[count++] = &voice;
+    }
+    {
+        using namespace lanes;
+        const Vec cutoffValue = broadcast (values[cutoff]), lowest = broadcast (35.0f), highest = broadcast (cutoffLimit);
+        const Vec toExponent = broadcast (-twoPi / sr * 1.44269504f); // -2 pi / sr, in powers of two
+        const Vec strikeScale = broadcast (strikeOctaves), one = broadcast (1.0f);
+        for (int v = 0; v < count; v += laneCount)
+        {
+            const Vec f = load (frequencies + v);
+            store (carrierA + v, f * exponent2 (load (carrierA + v)));
+            store (carrierB + v, f * exponent2 (load (carrierB + v)));
+            Vec fc = cutoffValue * exponent2 (load (cutoffs + v));
+            fc = fc < lowest ? lowest : (highest < fc ? highest : fc);
+            const Vec fs = highest < strikeScale * fc ? highest : strikeScale * fc;
+            store (c.base + v, one - exponent2 (toExponent * fc));
+            store (c.bright + v, one - exponent2 (toExponent * fs));
+        }
+    }
+
+    for (int v = 0; v < count; ++v)
+    {
+        Voice& voice = *sounding[v];
+        const ChannelState& ch = smoothedChannels[voice.channel];
+        const float r = slowR[v], q = slowQ[v], f = frequencies[v];
+        const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
+        const float fA = carrierA[v];
+        const float fB = carrierB[v];
         const float fMax = std::max (fA, fB);
 
         const float position = std::clamp (ch.pressure * 0.45f + (0.25f * q + 0.63f * r) * motion + shared.spectrumBase, 0.0f, 3.0f);
@@ -141,17 +176,9 @@ void Engine::renderVoices (float* left, float* right, int n)
                 break;
         }
 
-        const int v = count;
-        sounding[count++] = &voice;
         c.shapes[v] = &table.shapePairs[shape][level][0][0];
         c.releasing[v] = voice.releasing ? -1 : 0;
         c.morph[v] = position - (float) shape;
-
-        float fc = values[cutoff] * std::exp2 (0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r);
-        fc = fc < 35.0f ? 35.0f : std::min (fc, cutoffLimit);
-        c.base[v] = 1.0f - std::exp (-twoPi * fc / sr);
-        const float fs = std::min (strikeOctaves * fc, cutoffLimit);
-        c.bright[v] = 1.0f - std::exp (-twoPi * fs / sr);
 
         const float fo = values[haloTune] * f;
         const float fm = f * values[fmRatio];
