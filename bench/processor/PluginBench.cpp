@@ -19,7 +19,10 @@ struct JuceRuntime
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate, int block)
 {
-    static JuceRuntime runtime;
+    // Never shut down: the hosted module's own statics outlive the benchmark's, and a framework shutdown
+    // during static destruction would pull the message manager from under them.
+    static auto* runtime = new JuceRuntime;
+    (void) runtime;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, CELVANE_VST3_PATH);

@@ -23,25 +23,27 @@ namespace
     // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
     inline float aliasFade (float x) noexcept { return std::clamp ((0.48f - x) * 25.0f, 0.0f, 1.0f); }
 
-    // Columns past the last voice, up to a whole group of eight, become silent voices on a valid table.
+    // Columns past the last voice, up to the end of its lane group, become silent voices on a valid table.
     void clearColumns (voicelanes::Columns& c, int count) noexcept
     {
         const float* anyTable = &tables().shapePairs[0][0][0][0];
         const int end = std::min ((count + 7) / 8 * 8, voicelanes::capacity);
-        for (float* column : { c.morph, c.base, c.bright, c.carrierLevel, c.overtoneLevel, c.partnerLevel,
-                               c.foundationLevel, c.dropFade, c.modulationIndex, c.noiseLevel, c.near, c.far,
-                               c.overtoneLeft, c.overtoneRight, c.gain, c.incrementA, c.incrementB,
-                               c.incrementFoundation, c.incrementPartner, c.incrementOvertone, c.incrementModulator,
-                               c.envelope, c.attackProgress, c.bloomProgress, c.strike, c.body, c.noiseEnvelope,
-                               c.lastNoise, c.phaseA, c.phaseB, c.phaseFoundation, c.phaseOvertone, c.phasePartner,
-                               c.phaseModulator, c.firstLeft, c.firstRight, c.secondLeft, c.secondRight,
-                               c.declickLeft, c.declickRight, c.outLeft, c.outRight })
-            std::fill (column + count, column + end, 0.0f);
-        std::fill (c.noiseState + count, c.noiseState + end, 0u);
-        std::fill (c.releasing + count, c.releasing + end, 0);
-        std::fill (c.shapes + count, c.shapes + end, anyTable);
+        for (int v = count; v < end; ++v)
+        {
+            for (float* column : { c.morph, c.base, c.bright, c.carrierLevel, c.overtoneLevel, c.partnerLevel,
+                                   c.foundationLevel, c.dropFade, c.modulationIndex, c.noiseLevel, c.near, c.far,
+                                   c.overtoneLeft, c.overtoneRight, c.gain, c.incrementA, c.incrementB,
+                                   c.incrementFoundation, c.incrementPartner, c.incrementOvertone, c.incrementModulator,
+                                   c.envelope, c.attackProgress, c.bloomProgress, c.strike, c.body, c.noiseEnvelope,
+                                   c.lastNoise, c.phaseA, c.phaseB, c.phaseFoundation, c.phaseOvertone, c.phasePartner,
+                                   c.phaseModulator, c.firstLeft, c.firstRight, c.secondLeft, c.secondRight,
+                                   c.declickLeft, c.declickRight, c.outLeft, c.outRight })
+                column[v] = 0.0f;
+            c.noiseState[v] = 0;
+            c.releasing[v] = 0;
+            c.shapes[v] = anyTable;
+        }
     }
-
 } // namespace
 
 bool voicelanes::wideAvailable() noexcept
