@@ -169,14 +169,11 @@ void Engine::renderVoices (float* left, float* right, int n)
         const int shape = std::min ((int) position, 2);
 
         const float drop = 1.0f + voice.strikeEnvelope * shared.dropRange;
+        // The levels that fit form a run from 1 up, so counting them gives the highest (without a branch
+        // that each voice would take at another place).
         int level = 0;
         for (int j = 1; j < Tables::numLevels; ++j)
-        {
-            if (nyquistLimit > fMax * (float) (1 << j) * drop)
-                level = j;
-            else
-                break;
-        }
+            level += nyquistLimit > fMax * (float) (1 << j) * drop ? 1 : 0;
 
         c.shapes[v] = &table.shapePairs[shape][level][0][0];
         c.releasing[v] = voice.releasing ? -1 : 0;
