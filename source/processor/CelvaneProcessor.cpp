@@ -1,5 +1,7 @@
 #include "CelvaneProcessor.h"
 
+#include "../editor/Editor.h"
+
 #include <cmath>
 
 namespace
@@ -345,7 +347,7 @@ void CelvaneProcessor::startNote (int channel, int note, float velocity, int key
 
 juce::AudioProcessorEditor* CelvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CelvaneEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

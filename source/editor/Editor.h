@@ -1,0 +1,178 @@
+// The instrument's window: a fixed 980 x 660 design scaled uniformly into the host's window, with the
+// header's sound controls, the banner, six pages of dials and panels, and the footer's keyboard and meters.
+// Its children live in their own files; this class lays them out, switches pages and refreshes indicators.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "HarmonyPanel.h"
+#include "InstrumentAbout.h"
+#include "LibraryPanel.h"
+#include "PerformanceKeyboard.h"
+#include "SequencePanel.h"
+
+class CelvaneProcessor;
+
+class CelvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    static constexpr int designWidth = 980;
+    static constexpr int designHeight = 660;
+    static constexpr int numPages = 6;
+    static constexpr int numDials = 50;
+
+    explicit CelvaneEditor (CelvaneProcessor& processor);
+    ~CelvaneEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** The window's look: palette, typeface and the drawing of dials, sliders, buttons and menus. */
+    class Skin : public juce::LookAndFeel_V4
+    {
+    public:
+        Skin();
+
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
+                                   bool highlighted, bool down) override;
+        juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+        void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                           int buttonW, int buttonH, juce::ComboBox&) override;
+        juce::Font getComboBoxFont (juce::ComboBox&) override;
+        void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+        void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+        void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                               juce::Slider&) override;
+        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                               float startAngle, float endAngle, juce::Slider&) override;
+        juce::Label* createSliderTextBox (juce::Slider&) override;
+
+        // The texts JUCE draws itself, given the embedded face: JUCE resolves default-face fonts through
+        // the global look and feel, never through this one, so each is overridden where it is chosen.
+        juce::Font getPopupMenuFont() override;
+        juce::Font getLabelFont (juce::Label&) override;
+        juce::Font getSliderPopupFont (juce::Slider&) override;
+        void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+        juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
+                                               juce::Rectangle<int> parentArea) override;
+    };
+
+    /** The XY pad in the banner: Spectrum across, Drift upwards, with the orbit drawn around the point. */
+    class Flight : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        explicit Flight (CelvaneProcessor& processor);
+
+        /** Repaints when Spectrum, Drift, orbit depth or orbit phase changed since the last drawing.
+            Message thread, from the editor's timer. */
+        void refresh();
+
+        void paint (juce::Graphics& g) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        bool keyPressed (const juce::KeyPress& key) override;
+
+    private:
+        CelvaneProcessor& processor;
+        juce::RangedAudioParameter* spectrum = nullptr;
+        juce::RangedAudioParameter* drift = nullptr;
+        float shownSpectrum = -1.0f, shownDrift = -1.0f, shownDepth = -1.0f;
+        float shownPhase = 0.0f;
+        std::atomic<float>* orbitDepth = nullptr;
+        bool dragging = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Flight)
+    };
+
+    /** One labelled control on one row of the sound table. */
+    struct Dial
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    // Read by tests and the snapshot tool; the window itself changes these only through its own controls.
+    int currentPage() const noexcept { return page; }
+    int currentSpaceModule() const noexcept { return spaceModule; }
+    /** Switches to page p (0..5, clamped), as a tab click does. Message thread. */
+    void showPage (int p);
+    /** The design-to-window transform: uniform scale, centred. */
+    juce::AffineTransform layoutTransform() const;
+    /** One 12 Hz refresh of the indicators; normally run by the timer while the window shows. */
+    void updateIndicators();
+    /** The value text of row (0..49, 50 for the clock dial) at value x, as the dials show it. */
+    static juce::String valueText (int row, double x);
+
+private:
+    friend struct CelvaneEditorProbe; // tests reach the children through it, as a user would see them
+
+    void timerCallback() override;
+    int dialAt (int k) const;
+    bool isPageRow (int row) const;
+    void drawTrace (juce::Graphics& g, int group, int x);
+    void updateBanner();
+    void keyboardRange();
+    void repaintDesign (juce::Rectangle<float> area);
+    void paintHeader (juce::Graphics& g);
+    void paintGroups (juce::Graphics& g);
+    void paintFooter (juce::Graphics& g);
+
+    void rebuildEffects();
+    void syncEffects();
+    void rebuildMenu();
+    void syncSound();
+    void selectSound (int id);
+    void compare (int slot);
+    void showLibrary (bool show);
+    void browse (bool save);
+    void installSoundHandlers();
+    void closeLibrary();
+
+    Skin skin;
+    Flight flight;
+    CelvaneProcessor& processor;
+    juce::Image art;
+    juce::Image banner;
+    LibraryPanel library;
+    juce::TextButton browseButton, favouriteButton, compareA, compareB, copyButton;
+    std::array<juce::MemoryBlock, 2> slots;
+    int activeSlot = 0;
+    std::array<Dial, numDials> dials;
+    Dial clockDial;
+    juce::Label echoInfo;
+    juce::ComboBox soundMenu;
+    juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton;
+    juce::MemoryBlock undoState;
+    int undoRevision = -1;
+    std::array<juce::TextButton, numPages> tabs;
+    yelvo::InstrumentAbout about;
+    PerformanceKeyboard keyboard;
+    HarmonyPanel harmonyPanel;
+    SequencePanel sequencePanel;
+    juce::ComboBox spaceModules, keyboardSize, keyboardOctave;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 2> keyboardAttachments;
+    std::array<juce::ComboBox, 2> effectMenus;
+    int shownTonic = -1, shownScale = -1;
+    int spaceModule = 0;
+    int shownKeys = -1, shownOctave = -1;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Array<juce::File> userFiles;
+    juce::TooltipWindow tooltips;
+    juce::String description;
+    juce::String status;
+    int page = 0;
+    int shownRevision = -1;
+    int statusTicks = 0;
+    int voices = 0;
+    float meterLeft = 0.0f, meterRight = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CelvaneEditor)
+};
