@@ -33,12 +33,16 @@ namespace
         }
     }
 
-    // Approaches 0.98 and never exceeds it.
-    inline float limit (float y) noexcept
+    // Approaches 0.98 and never exceeds it; per lane.
+    inline lanes::Vec limitLanes (lanes::Vec y) noexcept
     {
-        const float a = std::abs (y) - limiterKnee;
-        const float limited = limiterKnee + 0.2f * a / (a + 0.2f);
-        return a > 0.0f ? std::copysign (limited, y) : y;
+        using namespace lanes;
+        const IntVec signBit = (IntVec) broadcast (-0.0f);
+        const Vec magnitude = (Vec) ((IntVec) y & ~signBit);
+        const Vec a = magnitude - broadcast (limiterKnee);
+        const Vec limited = broadcast (limiterKnee) + broadcast (0.2f) * a / (a + broadcast (0.2f));
+        const Vec signedLimited = (Vec) ((IntVec) limited | ((IntVec) y & signBit));
+        return a > broadcast (0.0f) ? signedLimited : y;
     }
 } // namespace
 
@@ -314,6 +318,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
 
     float networkIn[maxChunkSamples];
+    alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
 
     double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
     float predelayLength = predelaySamples;
@@ -354,14 +359,31 @@ void Engine::effects (float* left, float* right, int n) noexcept
         const float q = diffuserSecond.oldest() - diffuserGain * v;
         diffuserSecond.push (v + diffuserGain * q);
         networkIn[i] = 0.35f * q;
+        wet[0][i] = wetLeft;
+        wet[1][i] = wetRight;
+    }
 
-        const float l = wetLeft + 0.54f * (lineOut[0][i] + lineOut[2][i] - lineOut[3][i] + lineOut[7][i]);
-        const float r = wetRight + 0.54f * (lineOut[1][i] + lineOut[4][i] - lineOut[5][i] + lineOut[6][i]);
-
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * widthScale;
-        left[i] = limit ((mid + side) * outputGain);
-        right[i] = limit ((mid - side) * outputGain);
+    // Network taps, width, level and limiter depend on nothing but this sample: four samples at a time.
+    {
+        using namespace lanes;
+        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
+        for (int c = 0; c < 2; ++c)
+            std::fill (wet[c] + n, wet[c] + vectorEnd, 0.0f);
+        const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f), widthNow = broadcast (widthScale);
+        const Vec gain = broadcast (outputGain);
+        float limited[2][maxChunkSamples];
+        for (int i = 0; i < vectorEnd; i += laneCount)
+        {
+            auto out = [&lineOut, i] (int k) { return load (lineOut[k] + i); };
+            const Vec l = load (wet[0] + i) + tapGain * (out (0) + out (2) - out (3) + out (7));
+            const Vec r = load (wet[1] + i) + tapGain * (out (1) + out (4) - out (5) + out (6));
+            const Vec mid = (l + r) * half;
+            const Vec side = (l - r) * widthNow;
+            store (limited[0] + i, limitLanes ((mid + side) * gain));
+            store (limited[1] + i, limitLanes ((mid - side) * gain));
+        }
+        std::copy (limited[0], limited[0] + n, left);
+        std::copy (limited[1], limited[1] + n, right);
     }
 
     echoDelayLeft = delayLeft;
