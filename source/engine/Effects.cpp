@@ -317,7 +317,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float widthScale = values[width] * 0.005f;
     const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
 
-    float networkIn[maxChunkSamples];
+    float networkIn[maxChunkSamples], delayed[maxChunkSamples];
     alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
 
     double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
@@ -351,16 +351,31 @@ void Engine::effects (float* left, float* right, int n) noexcept
 
         const float send = (wetLeft + wetRight) * 0.5f;
         spaceLow += (send - spaceLow) * lowCut;
-        const float delayed = predelay.read (predelayLength);
+        delayed[i] = predelay.read (predelayLength);
         predelay.push ((send - 0.93f * spaceLow) * spaceSend * 0.011f);
-
-        const float v = diffuserFirst.oldest() - diffuserGain * delayed;
-        diffuserFirst.push (delayed + diffuserGain * v);
-        const float q = diffuserSecond.oldest() - diffuserGain * v;
-        diffuserSecond.push (v + diffuserGain * q);
-        networkIn[i] = 0.35f * q;
         wet[0][i] = wetLeft;
         wet[1][i] = wetRight;
+    }
+
+    // The two allpass diffusers, block by block: each is longer than a chunk, so the samples a chunk
+    // reads at their write positions were all stored before it.
+    {
+        float oldest[maxChunkSamples], stored[maxChunkSamples], diffused[maxChunkSamples];
+        diffuserFirst.readOldest (oldest, n);
+        for (int i = 0; i < n; ++i)
+        {
+            diffused[i] = oldest[i] - diffuserGain * delayed[i];
+            stored[i] = delayed[i] + diffuserGain * diffused[i];
+        }
+        diffuserFirst.pushBlock (stored, n);
+        diffuserSecond.readOldest (oldest, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float q = oldest[i] - diffuserGain * diffused[i];
+            stored[i] = diffused[i] + diffuserGain * q;
+            networkIn[i] = 0.35f * q;
+        }
+        diffuserSecond.pushBlock (stored, n);
     }
 
     // Network taps, width, level and limiter depend on nothing but this sample: four samples at a time.

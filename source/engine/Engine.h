@@ -57,6 +57,9 @@ public:
         /** The sample the next push overwrites: the line's full delay. */
         float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
 
+        /** The n samples the next n pushes overwrite, oldest first (n at most the length). */
+        void readOldest (float* out, int n) const noexcept;
+
         /** n consecutive reads at the fixed delay d (the read position advances while nothing is pushed),
             each through the one-pole low-pass state += (read - state) x coefficient. */
         void dampedRead (float d, float coefficient, float& state, float* out, int n) const noexcept;
