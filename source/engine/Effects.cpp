@@ -291,7 +291,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
             network[k].readBlock (d, lineOut[k], n);
             std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
         }
-        rowsToAcross (lineOut, across, vectorEnd);
+        transposeBlocks (lineOut, across, numNetworkLines, vectorEnd);
         const Vec coefficient = broadcast (absorption);
         Vec low = load (networkDamping), high = load (networkDamping + laneCount);
         for (int i = 0; i < n; ++i)
@@ -303,7 +303,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
         }
         store (networkDamping, low);
         store (networkDamping + laneCount, high);
-        acrossToRows (across, lineOut, vectorEnd);
+        transposeBlocks (across, lineOut, vectorEnd, numNetworkLines);
     }
     lastDecay = values[decay];
 

@@ -107,20 +107,10 @@ public:
             float next() noexcept;
         };
 
-        struct Line
-        {
-            std::vector<float> buffer;
-            int index = 0;
-            void size (int n);
-            void clear() noexcept;
-            void read (float* out, int n) const noexcept;
-            void write (const float* in, int n) noexcept;
-        };
-
         void processPiece (float* left, float* right, int n) noexcept;
 
-        Line combs[2][numCombs];
-        Line allPasses[2][numAllPasses];
+        Delay combs[2][numCombs];
+        Delay allPasses[2][numAllPasses];
         alignas (16) float combMemory[2][numCombs] {}; // each comb's low-pass state
         Ramp damping, feedback, dryGain, wetGainSame, wetGainOther;
         float inputGain = 0.015f;

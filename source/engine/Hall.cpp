@@ -50,42 +50,6 @@ float Engine::Hall::Ramp::next() noexcept
     return current;
 }
 
-void Engine::Hall::Line::size (int n)
-{
-    buffer.assign ((std::size_t) std::max (n, 1), 0.0f);
-    index = 0;
-}
-
-void Engine::Hall::Line::clear() noexcept
-{
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
-}
-
-// Chunks are short: plain loops beat library copies here.
-void Engine::Hall::Line::read (float* __restrict out, int n) const noexcept
-{
-    const float* data = buffer.data();
-    const int first = std::min (n, (int) buffer.size() - index);
-    for (int i = 0; i < first; ++i)
-        out[i] = data[index + i];
-    for (int i = first; i < n; ++i)
-        out[i] = data[i - first];
-}
-
-void Engine::Hall::Line::write (const float* __restrict in, int n) noexcept
-{
-    float* data = buffer.data();
-    const int length = (int) buffer.size();
-    const int first = std::min (n, length - index);
-    for (int i = 0; i < first; ++i)
-        data[index + i] = in[i];
-    for (int i = first; i < n; ++i)
-        data[i - first] = in[i];
-    index += n;
-    if (index >= length)
-        index -= length;
-}
-
 Engine::Hall::Hall()
 {
     // As the framework's reverb: its default parameters, taken at once, then prepared for 44100 Hz.
@@ -103,12 +67,12 @@ void Engine::Hall::setSampleRate (double rate)
         for (int j = 0; j < numCombs; ++j)
         {
             combs[c][j].size ((wholeRate * (combTunings[j] + spread)) / 44100);
-            shortestLine = std::min (shortestLine, (int) combs[c][j].buffer.size());
+            shortestLine = std::min (shortestLine, combs[c][j].length());
         }
         for (int j = 0; j < numAllPasses; ++j)
         {
             allPasses[c][j].size ((wholeRate * (allPassTunings[j] + spread)) / 44100);
-            shortestLine = std::min (shortestLine, (int) allPasses[c][j].buffer.size());
+            shortestLine = std::min (shortestLine, allPasses[c][j].length());
         }
     }
     reset();
@@ -177,10 +141,10 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         alignas (16) float across[maxChunkSamples][numCombs];
         for (int j = 0; j < numCombs; ++j)
         {
-            combs[c][j].read (outputs[j], n);
+            combs[c][j].readOldest (outputs[j], n);
             std::fill (outputs[j] + n, outputs[j] + vectorEnd, 0.0f);
         }
-        rowsToAcross (outputs, across, vectorEnd);
+        transposeBlocks (outputs, across, numCombs, vectorEnd);
 
         Vec low = load (combMemory[c]), high = load (combMemory[c] + laneCount);
         for (int i = 0; i < n; ++i)
@@ -196,9 +160,9 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         store (combMemory[c] + laneCount, high);
 
         alignas (16) float written[numCombs][maxChunkSamples];
-        acrossToRows (across, written, vectorEnd);
+        transposeBlocks (across, written, vectorEnd, numCombs);
         for (int j = 0; j < numCombs; ++j)
-            combs[c][j].write (written[j], n);
+            combs[c][j].pushBlock (written[j], n);
 
         // The combs are summed in their order, as the framework does.
         float* __restrict x = sum[c];
@@ -212,14 +176,14 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         for (auto& line : allPasses[c])
         {
             float buffered[maxChunkSamples], stored[maxChunkSamples];
-            line.read (buffered, n);
+            line.readOldest (buffered, n);
             for (int i = 0; i < n; ++i)
             {
                 const float in = x[i];
                 stored[i] = in + buffered[i] * allPassFeedback;
                 x[i] = buffered[i] - in;
             }
-            line.write (stored, n);
+            line.pushBlock (stored, n);
         }
     }
 

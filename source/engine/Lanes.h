@@ -2,6 +2,7 @@
 // NEON on ARM). Every lane gets exactly the scalar arithmetic; only the engine's own source files use this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -91,35 +92,20 @@ inline void transpose (Vec& a, Vec& b, Vec& c, Vec& d) noexcept
     d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
 }
 
-/** Rows of eight samples each (rows[k][i], i < n rounded up to whole vectors) to the samples side by side
-    (across[i][k]), and back: the layout a recursion run across eight lines needs. */
-template <typename Rows, typename Across>
-inline void rowsToAcross (const Rows& rows, Across& across, int n) noexcept
+/** out[c][r] = in[r][c] for the first rowsUsed rows and columnsUsed columns (both whole multiples of
+    four): eight lines' samples side by side for a recursion run across the lines, and back. */
+template <std::size_t rows, std::size_t columns>
+inline void transposeBlocks (const float (&in)[rows][columns], float (&out)[columns][rows], int rowsUsed, int columnsUsed) noexcept
 {
-    for (int i = 0; i < n; i += laneCount)
-        for (int k = 0; k < 8; k += laneCount)
+    for (int r = 0; r < rowsUsed; r += laneCount)
+        for (int c = 0; c < columnsUsed; c += laneCount)
         {
-            Vec a = load (rows[k] + i), b = load (rows[k + 1] + i), c = load (rows[k + 2] + i), d = load (rows[k + 3] + i);
-            transpose (a, b, c, d);
-            store (across[i] + k, a);
-            store (across[i + 1] + k, b);
-            store (across[i + 2] + k, c);
-            store (across[i + 3] + k, d);
-        }
-}
-
-template <typename Across, typename Rows>
-inline void acrossToRows (const Across& across, Rows& rows, int n) noexcept
-{
-    for (int i = 0; i < n; i += laneCount)
-        for (int k = 0; k < 8; k += laneCount)
-        {
-            Vec a = load (across[i] + k), b = load (across[i + 1] + k), c = load (across[i + 2] + k), d = load (across[i + 3] + k);
-            transpose (a, b, c, d);
-            store (rows[k] + i, a);
-            store (rows[k + 1] + i, b);
-            store (rows[k + 2] + i, c);
-            store (rows[k + 3] + i, d);
+            Vec a = load (in[r] + c), b = load (in[r + 1] + c), d = load (in[r + 2] + c), e = load (in[r + 3] + c);
+            transpose (a, b, d, e);
+            store (out[c] + r, a);
+            store (out[c + 1] + r, b);
+            store (out[c + 2] + r, d);
+            store (out[c + 3] + r, e);
         }
 }
 
