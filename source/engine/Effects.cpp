@@ -397,8 +397,11 @@ void Engine::effects (float* left, float* right, int n) noexcept
             store (limited[0] + i, limitLanes ((mid + side) * gain));
             store (limited[1] + i, limitLanes ((mid - side) * gain));
         }
-        std::copy (limited[0], limited[0] + n, left);
-        std::copy (limited[1], limited[1] + n, right);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = limited[0][i];
+            right[i] = limited[1][i];
+        }
     }
 
     echoDelayLeft = delayLeft;
