@@ -18,7 +18,6 @@ namespace
     constexpr float sixtyDecibels = 6.9077549f; // ln (1000)
     constexpr float fortyDecibels = 4.60517f;   // ln (100)
     constexpr float freeThreshold = 0.0001f;    // 80 dB below full level
-    constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
 
     // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
     inline float aliasFade (float x) noexcept { return std::clamp ((0.48f - x) * 25.0f, 0.0f, 1.0f); }

@@ -11,8 +11,10 @@ namespace celvane::testing
 {
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 4096; // long blocks: the test renders only until the engine idles
+    // A low rate and long blocks keep the test short: it renders every tail until the engine idles, and
+    // the tail's length in seconds does not depend on the rate.
+    constexpr double rate = 16000.0;
+    constexpr int block = 4096;
     constexpr double tailBudgetSeconds = 94.0;
 
     struct TailResult
