@@ -19,8 +19,6 @@ namespace
     constexpr float fortyDecibels = 4.60517f;   // ln (100)
     constexpr float freeThreshold = 0.0001f;    // 80 dB below full level
 
-    // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
-    inline float aliasFade (float x) noexcept { return std::clamp ((0.48f - x) * 25.0f, 0.0f, 1.0f); }
 
     // Columns past the last voice, up to the end of its lane group, become silent voices on a valid table.
     void clearColumns (voicelanes::Columns& c, int count) noexcept
@@ -113,7 +111,8 @@ void Engine::renderVoices (float* left, float* right, int n)
     int count = 0;
     // First the exponents of every voice, then all their powers of two four at a time, then the rest.
     float frequencies[voicelanes::capacity] {}, carrierA[voicelanes::capacity] {}, carrierB[voicelanes::capacity] {};
-    float cutoffs[voicelanes::capacity] {}, slowR[voicelanes::capacity], slowQ[voicelanes::capacity];
+    float cutoffs[voicelanes::capacity] {}, slowR[voicelanes::capacity], slowQ[voicelanes::capacity] {};
+    float voiceGains[voicelanes::capacity] {};
     for (auto& voice : voices)
     {
         if (! voice.active)
@@ -134,6 +133,7 @@ void Engine::renderVoices (float* left, float* right, int n)
         carrierA[count] = (7.0f * motion * r - values[detune] * 0.5f) / 1200.0f;
         carrierB[count] = (9.0f * motion * q + values[detune] * 0.5f) / 1200.0f;
         cutoffs[count] = 0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r;
+        voiceGains[count] = 0.26f * voice.velocityGain * ch.expression;
         sounding[count++] = &voice;
     }
     {
@@ -141,16 +141,52 @@ void Engine::renderVoices (float* left, float* right, int n)
         const Vec cutoffValue = broadcast (values[cutoff]), lowest = broadcast (35.0f), highest = broadcast (cutoffLimit);
         const Vec toExponent = broadcast (-twoPi / sr * 1.44269504f); // -2 pi / sr, in powers of two
         const Vec strikeScale = broadcast (strikeOctaves), one = broadcast (1.0f);
+        const Vec rate = broadcast (sr), zero = broadcast (0.0f);
+        // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
+        auto fade = [&] (Vec x)
+        {
+            const Vec y = (broadcast (0.48f) - x) * broadcast (25.0f);
+            return y < zero ? zero : (one < y ? one : y);
+        };
+        const Vec haloTuneValue = broadcast (values[haloTune]), fmRatioValue = broadcast (values[fmRatio]);
+        const Vec wanderScale = broadcast (values[wander] * 0.0026f), tideScale = broadcast (0.0048f * values[tide]);
         for (int v = 0; v < count; v += laneCount)
         {
             const Vec f = load (frequencies + v);
-            store (carrierA + v, f * exponent2 (load (carrierA + v)));
-            store (carrierB + v, f * exponent2 (load (carrierB + v)));
+            const Vec fA = f * exponent2 (load (carrierA + v));
+            const Vec fB = f * exponent2 (load (carrierB + v));
+            store (carrierA + v, fA);
+            store (carrierB + v, fB);
             Vec fc = cutoffValue * exponent2 (load (cutoffs + v));
             fc = fc < lowest ? lowest : (highest < fc ? highest : fc);
             const Vec fs = highest < strikeScale * fc ? highest : strikeScale * fc;
             store (c.base + v, one - exponent2 (toExponent * fc));
             store (c.bright + v, one - exponent2 (toExponent * fs));
+
+            const Vec fMax = fA < fB ? fB : fA;
+            const Vec fo = haloTuneValue * f, fm = f * fmRatioValue;
+            store (c.carrierLevel + v, fade (fMax / rate) * broadcast (values[cloud]) * broadcast (0.0067f));
+            store (c.overtoneLevel + v, fade (fo / rate) * broadcast (values[halo]) * broadcast (0.0055f));
+            store (c.partnerLevel + v, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
+            store (c.foundationLevel + v, fade (broadcast (0.5f) * f / rate) * broadcast (values[foundation]) * broadcast (0.008f));
+            store (c.dropFade + v, fade (broadcast (shared.dropRange + 1.0f) * f / rate));
+            store (c.modulationIndex + v, fade ((fo + broadcast (3.0f) * fm) / rate) * broadcast (values[fmDepth]) * broadcast (0.0038f));
+            store (c.noiseLevel + v, broadcast (values[air] * 0.007f));
+
+            const Vec q = load (slowQ + v);
+            const Vec w = wanderScale * q;
+            store (c.near + v, broadcast (0.75f) + w);
+            store (c.far + v, broadcast (0.25f) - w);
+            store (c.overtoneLeft + v, broadcast (0.87f) - w);
+            store (c.overtoneRight + v, broadcast (0.87f) + w);
+            store (c.gain + v, load (voiceGains + v) * (one - tideScale * (one - q)));
+
+            store (c.incrementA + v, fA / rate);
+            store (c.incrementB + v, fB / rate);
+            store (c.incrementFoundation + v, broadcast (0.5f) * f / rate);
+            store (c.incrementPartner + v, broadcast (1.503f) * fo / rate);
+            store (c.incrementOvertone + v, fo / rate);
+            store (c.incrementModulator + v, fm / rate);
         }
     }
 
@@ -158,7 +194,7 @@ void Engine::renderVoices (float* left, float* right, int n)
     {
         Voice& voice = *sounding[v];
         const ChannelState& ch = smoothedChannels[voice.channel];
-        const float r = slowR[v], q = slowQ[v], f = frequencies[v];
+        const float r = slowR[v], q = slowQ[v];
         const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
         const float fA = carrierA[v];
         const float fB = carrierB[v];
@@ -177,32 +213,6 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.shapes[v] = &table.shapePairs[shape][level][0][0];
         c.releasing[v] = voice.releasing ? -1 : 0;
         c.morph[v] = position - (float) shape;
-
-        const float fo = values[haloTune] * f;
-        const float fm = f * values[fmRatio];
-
-        c.carrierLevel[v] = aliasFade (fMax / sr) * values[cloud] * 0.0067f;
-        c.overtoneLevel[v] = aliasFade (fo / sr) * values[halo] * 0.0055f;
-        c.partnerLevel[v] = aliasFade (1.503f * fo / sr) * 0.34f;
-        c.foundationLevel[v] = aliasFade (0.5f * f / sr) * values[foundation] * 0.008f;
-        c.dropFade[v] = aliasFade ((shared.dropRange + 1.0f) * f / sr);
-        c.modulationIndex[v] = aliasFade ((fo + 3.0f * fm) / sr) * values[fmDepth] * 0.0038f;
-        c.noiseLevel[v] = values[air] * 0.007f;
-
-        const float w = values[wander] * 0.0026f * q;
-        c.near[v] = 0.75f + w;
-        c.far[v] = 0.25f - w;
-        c.overtoneLeft[v] = 0.87f - w;
-        c.overtoneRight[v] = 0.87f + w;
-
-        c.gain[v] = 0.26f * voice.velocityGain * ch.expression * (1.0f - 0.0048f * values[tide] * (1.0f - q));
-
-        c.incrementA[v] = fA / sr;
-        c.incrementB[v] = fB / sr;
-        c.incrementFoundation[v] = 0.5f * f / sr;
-        c.incrementPartner[v] = 1.503f * fo / sr;
-        c.incrementOvertone[v] = fo / sr;
-        c.incrementModulator[v] = fm / sr;
 
         c.envelope[v] = voice.envelope;
         c.attackProgress[v] = voice.attackProgress;
