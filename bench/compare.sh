@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Before/after comparison of two build trees on this machine: runs each tree's celvane_bench in turn
-# (old, new, old, new, ...), pinned to one core, and prints the median time of every benchmark and the
-# speed-up. Usage:
+# (old, new, old, new, ...), pinned to one core, and prints the median and the fastest time of every
+# benchmark with the speed-ups (on a shared machine the fastest run is the steadier figure). Usage:
 #   bench/compare.sh OLD_BUILD_DIR NEW_BUILD_DIR [RUNS] [FILTER]
 # RUNS defaults to 7; FILTER is a --benchmark_filter regular expression (default: every engine and
 # plug-in case). CELVANE_BENCH_CORE picks the core (default 2). Benchmarks missing from one tree show
@@ -43,14 +43,16 @@ def times(side):
             if b.get("run_type") == "iteration":
                 scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
                 found.setdefault(b["name"], []).append(b["cpu_time"] * scale)
-    return {name: statistics.median(v) for name, v in found.items()}
+    return found
 old, new = times("old"), times("new")
 names = list(dict.fromkeys(list(old) + list(new)))
-print(f"median CPU time of {runs} alternating runs per tree, microseconds")
-print(f"{'benchmark':56} {'old':>10} {'new':>10} {'speed-up':>9}")
+cell = lambda x: f"{x:10.2f}" if x is not None else f"{'-':>10}"
+ratio = lambda a, b: f"{a / b:9.2f}" if a and b else f"{'-':>9}"
+print(f"CPU time of {runs} alternating runs per tree, microseconds")
+print(f"{'benchmark':40} {'old median':>10} {'new median':>10} {'speed-up':>9} {'old best':>10} {'new best':>10} {'speed-up':>9}")
 for name in names:
     a, b = old.get(name), new.get(name)
-    cell = lambda x: f"{x:10.2f}" if x is not None else f"{'-':>10}"
-    ratio = f"{a / b:9.2f}" if a and b else f"{'-':>9}"
-    print(f"{name:56} {cell(a)} {cell(b)} {ratio}")
+    am, bm = (statistics.median(a) if a else None), (statistics.median(b) if b else None)
+    af, bf = (min(a) if a else None), (min(b) if b else None)
+    print(f"{name:40} {cell(am)} {cell(bm)} {ratio(am, bm)} {cell(af)} {cell(bf)} {ratio(af, bf)}")
 EOF
