@@ -19,7 +19,6 @@ namespace
     constexpr float fortyDecibels = 4.60517f;   // ln (100)
     constexpr float freeThreshold = 0.0001f;    // 80 dB below full level
 
-
     // Columns past the last voice, up to the end of its lane group, become silent voices on a valid table.
     void clearColumns (voicelanes::Columns& c, int count) noexcept
     {
