@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything, installs the plug-in into the user's plug-in folders and renders a demo.
+# Builds the plug-ins, the standalone application and the renderer (no tests), installs the VST3
+# and LV2 into the user's plug-in folders, renders a demo and prints where everything is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh build
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
+echo "Configuring the release build in build/"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=OFF -DCELVANE_BENCHMARKS=OFF >/dev/null
+
+# Ninja's step lines become a line per tenth of the build; anything else (an error) shows in full.
+echo "Building with $jobs jobs"
+cmake --build build -j"$jobs" | awk '
+    /^\[[0-9]+\/[0-9]+\] / {
+        split(substr($1, 2), step, "/")
+        tenth = int(10 * step[1] / step[2])
+        if (tenth > shown) { shown = tenth; printf "  %d%%\n", 10 * tenth; fflush() }
+        next
+    }
+    { print; fflush() }'
 
 artefacts=build/Celvane_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need, only when some are missing.
+# Installs the Debian packages the project needs, only when some are missing.
+#   setup.sh build   what building the plug-ins, the standalone application and the renderer needs
+#   setup.sh test    that and the test tools (compilers for the sanitizer trees, GoogleTest, ...)
 set -euo pipefail
 
-packages=(
+build_packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev libxcomposite-dev libgl-dev
+)
+test_packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth clang libclang-rt-14-dev
-    libebur128-dev python3-mido locales
+    libebur128-dev python3-mido locales lilv-utils
 )
+
+case "${1:-test}" in
+    build) packages=("${build_packages[@]}") ;;
+    test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,9 +28,11 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
+    echo "Installing Debian packages: ${missing[*]}"
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+    echo "Debian packages: all ${#packages[@]} needed are installed"
 fi

@@ -4,12 +4,12 @@
 # and the libFuzzer targets; and a clang tree with ThreadSanitizer for the concurrency test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 jobs=$(nproc)
 fuzzSeconds=${CELVANE_FUZZ_SECONDS:-45}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=ON -DCELVANE_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && xvfb-run -a ctest --output-on-failure -j"$jobs")
 

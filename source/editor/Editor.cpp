@@ -119,21 +119,23 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         showPage (2);
     };
 
-    const std::pair<juce::ComboBox*, const char*> keyboardMenus[] = { { &keyboardSize, "Keyboard size" },
-                                                                      { &keyboardOctave, "Keyboard octave" } };
-    for (size_t i = 0; i < 2; ++i)
+    struct KeyboardMenu
     {
-        auto& [menu, name] = keyboardMenus[i];
-        addAndMakeVisible (*menu);
-        menu->setName (name);
-        menu->addItemList (celvane::Harmony::choices (i == 0 ? celvane::Harmony::keyboardKeys
-                                                             : celvane::Harmony::keyboardOctave),
-                           1);
+        juce::ComboBox& menu;
+        const char* name;
+        int choice;
+    };
+    const KeyboardMenu keyboardMenus[] = { { keyboardSize, "Keyboard size", celvane::Harmony::keyboardKeys },
+                                           { keyboardOctave, "Keyboard octave", celvane::Harmony::keyboardOctave } };
+    for (size_t i = 0; i < keyboardAttachments.size(); ++i)
+    {
+        const auto& [menu, name, choice] = keyboardMenus[i];
+        addAndMakeVisible (menu);
+        menu.setName (name);
+        menu.addItemList (celvane::Harmony::choices (choice), 1);
         keyboardAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-            processor.parameters, celvane::Harmony::ids[i == 0 ? celvane::Harmony::keyboardKeys
-                                                               : celvane::Harmony::keyboardOctave],
-            *menu);
-        menu->onChange = [this] { keyboardRange(); };
+            processor.parameters, celvane::Harmony::ids[(size_t) choice], menu);
+        menu.onChange = [this] { keyboardRange(); };
     }
 
     for (auto* c : std::initializer_list<juce::Component*> { &flight, &soundMenu, &previousButton, &nextButton,
@@ -228,11 +230,13 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     rebuildMenu();
     syncSound();
 
+    // Read the stored width first: setting the limits already resizes the empty window to the smallest
+    // size, and that layout would overwrite the stored width with 840.
+    const int width = processor.editorWidth.load();
     setResizable (true, true);
     setResizeLimits (840, 566, 1764, 1188);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     showPage (5);
-    const int width = processor.editorWidth.load();
     setSize (width, juce::roundToInt (width * (double) designHeight / (double) designWidth));
     startTimerHz (12);
 }

@@ -53,8 +53,7 @@ public:
                                float startAngle, float endAngle, juce::Slider&) override;
         juce::Label* createSliderTextBox (juce::Slider&) override;
 
-        // The texts JUCE draws itself, given the embedded face: JUCE resolves default-face fonts through
-        // the global look and feel, never through this one, so each is overridden where it is chosen.
+        // The texts JUCE draws itself in its own fonts, given the embedded face at the right weight.
         juce::Font getPopupMenuFont() override;
         juce::Font getLabelFont (juce::Label&) override;
         juce::Font getSliderPopupFont (juce::Slider&) override;

@@ -45,14 +45,13 @@ void InstrumentAbout::GlassButton::paintButton (juce::Graphics& g, bool highligh
 }
 
 InstrumentAbout::InstrumentAbout (juce::Colour tint, juce::String line)
-    : accent (tint), subtitle (std::move (line)), openButton ("ABOUT", tint), closeButton ("CLOSE", tint)
+    : accent (tint),
+      subtitle (std::move (line)),
+      openButton ("ABOUT", tint),
+      closeButton ("CLOSE", tint),
+      // Built with their addresses: assigning a URL later copies an empty block through a null pointer.
+      links { { { pages[0].text, juce::URL (pages[0].url) }, { pages[1].text, juce::URL (pages[1].url) } } }
 {
-    for (size_t i = 0; i < links.size(); ++i)
-    {
-        links[i].setButtonText (pages[i].text);
-        links[i].setURL (juce::URL (pages[i].url));
-    }
-
     setComponentID ("instrument-about");
     setTitle ("About Celvane");
     setDescription ("Celvane by Yelvo Audio. Version 5.2.0 / 2027 reissue. " + subtitle);

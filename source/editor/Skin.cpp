@@ -123,6 +123,18 @@ juce::Point<float> polar (float cx, float cy, float a, float d)
 
 CelvaneEditor::Skin::Skin()
 {
+    // JUCE draws default-face text (keyboard labels, the About card, menus of other components) through
+    // the global look and feel, so that one gets the embedded face as well; the cache may still hold the
+    // platform's face.
+    const auto face = type (15.0f, false).getTypefacePtr();
+    setDefaultSansSerifTypeface (face);
+    auto& global = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (global.getTypefaceForFont (juce::Font()) != face)
+    {
+        global.setDefaultSansSerifTypeface (face);
+        juce::Typeface::clearTypefaceCache();
+    }
+
     const std::pair<int, juce::Colour> palette[] = {
         { juce::PopupMenu::backgroundColourId, panel },
         { juce::PopupMenu::textColourId, ivory },
@@ -222,7 +234,7 @@ void CelvaneEditor::Skin::drawButtonBackground (juce::Graphics& g, juce::Button&
     const juce::Colour dark { toggled ? 0xff302722u : 0xff11232cu };
     const auto top = down ? dark : light, bottom = down ? light : dark;
     juce::ColourGradient fill (top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false);
-    fill.addColour (0.46, top.interpolatedWith (bottom, 0.68f));
+    fill.addColour (0.46, light.interpolatedWith (dark, 0.68f));
     g.setGradientFill (fill);
     g.fillRoundedRectangle (r, 5.0f);
 

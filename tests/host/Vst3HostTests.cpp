@@ -7,10 +7,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostedPlugin.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
 {
+using hosted::render;
+
 struct Host
 {
     juce::VST3PluginFormat format;
@@ -20,12 +23,7 @@ struct Host
 
     std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
     {
-        if (types.isEmpty())
-            return nullptr;
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], rate, block, error);
-        EXPECT_TRUE (instance != nullptr) << error;
-        return instance;
+        return hosted::instantiate (format, types, rate, block);
     }
 };
 
@@ -33,29 +31,6 @@ Host& host()
 {
     static Host shared;
     return shared;
-}
-
-float render (juce::AudioPluginInstance& plugin, int numSamples, int blockSize, int noteAt = -1)
-{
-    float peak = 0.0f;
-    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), blockSize);
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        const int length = juce::jmin (blockSize, numSamples - start);
-        buffer.setSize (buffer.getNumChannels(), length, false, false, true);
-        juce::MidiBuffer midi;
-        if (noteAt >= start && noteAt < start + length)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), noteAt - start);
-        plugin.processBlock (buffer, midi);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < length; ++i)
-            {
-                const auto sample = buffer.getSample (c, i);
-                EXPECT_TRUE (std::isfinite (sample));
-                peak = juce::jmax (peak, std::abs (sample));
-            }
-    }
-    return peak;
 }
 } // namespace
 
@@ -122,26 +97,7 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    juce::Random random (3);
-    const auto& parameters = first->getParameters();
-    for (int i = 0; i < 250; ++i)
-        parameters[i]->setValueNotifyingHost (random.nextFloat());
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    second->setStateInformation (state.getData(), (int) state.getSize());
-
-    // The instrument snaps values to their steps, so compare what it shows for them.
-    const auto& restored = second->getParameters();
-    for (int i = 0; i < 250; ++i)
-        EXPECT_EQ (restored[i]->getText (restored[i]->getValue(), 64), parameters[i]->getText (parameters[i]->getValue(), 64))
-            << parameters[i]->getName (64);
-
-    juce::MemoryBlock again;
-    second->getStateInformation (again);
-    juce::MemoryBlock againFirst;
-    first->getStateInformation (againFirst);
-    EXPECT_EQ (again, againFirst);
+    hosted::expectStateTravels (*first, *second, true);
 }
 
 TEST (Vst3Host, EditorOpensAndClosesWhileAudioRuns)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The renderer's command line: good runs write a WAV, every kind of bad input fails with one line
-# on stderr, a non-zero status and no output file.
+# on stderr, a non-zero status and no output file; outputs never replace links, pipes or inputs.
 set -u
 render=$1
+data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -10,12 +11,20 @@ failures=0
 expect_failure() {
     local what=$1; shift
     rm -f "$work/out.wav"
-    if "$render" "$@" -o "$work/out.wav" >"$work/stdout" 2>"$work/stderr"; then
+    # A time limit, so that a regression cannot fill the disk with a runaway render.
+    if timeout 10 "$render" -o "$work/out.wav" "$@" >"$work/stdout" 2>"$work/stderr"; then
         echo "FAIL ($what): exit status 0"; failures=$((failures + 1)); return
     fi
     [ "$(wc -l <"$work/stderr")" -eq 1 ] || { echo "FAIL ($what): error is not one line"; cat "$work/stderr"; failures=$((failures + 1)); }
     [ ! -e "$work/out.wav" ] || { echo "FAIL ($what): left an output file"; failures=$((failures + 1)); }
     ls "$work" | grep -q '\.wav' && { echo "FAIL ($what): left a temporary file"; failures=$((failures + 1)); }
+}
+
+# Fails like expect_failure, and the one line says what is wrong.
+expect_error() {
+    local what=$1 says=$2; shift 2
+    expect_failure "$what" "$@"
+    grep -qF -- "$says" "$work/stderr" || { echo "FAIL ($what): error does not say \"$says\""; cat "$work/stderr"; failures=$((failures + 1)); }
 }
 
 printf 'MThd\0\0\0\6\0\1\0\1' >"$work/truncated.mid"
@@ -37,6 +46,42 @@ expect_failure "unreadable sound file" --clv "$work/text.mid"
 expect_failure "pattern beyond the factory set" --pattern 30
 expect_failure "pad beyond the eight" --pad 8
 expect_failure "unwritable MIDI clip" --pattern 0 --export-midi /proc/celvane-none/clip.mid
+
+printf 'MThd\0\0\0\6\0\0\0\1\0\0MTrk\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\0\0\xff\x2f\0' >"$work/division-zero.mid"
+mkdir "$work/folder.mid"
+expect_error "SMPTE timing with 0 ticks per frame" "0 ticks per frame" "$data/smpte-zero-ticks.mid"
+expect_error "a time division of 0" "time division of 0" "$work/division-zero.mid"
+expect_error "last event 78 hours in" "--max-length" "$data/event-after-78-hours.mid"
+expect_error "demo longer than a lowered limit" "limit of 0:00:01" --max-length 1
+expect_error "folder as MIDI file" "is a folder" "$work/folder.mid"
+expect_error "sound index names the range" "0..137" --sound 999
+expect_error "sound name suggests" "did you mean First Ignition" --sound "First Ignitoin"
+expect_error "pattern index names the range" "0..29" --pattern 30
+expect_error "bars without a pattern" "needs --pattern" --bars 4
+expect_error "clip without a pattern" "needs --pattern" --export-midi "$work/clip.mid"
+expect_error "missing sound file" "not found" --clv "$work/absent.clv"
+expect_error "folder as sound file" "is a folder" --clv "$work/folder.mid"
+expect_error "unknown id suggests ids and names" "did you mean rise (Attack)" --set attack=0.5
+expect_error "fractional choice index" "echoSync is a choice" --set echoSync=2.5
+expect_error "unknown choice name" "no choice 1/5" --set echoSync=1/5
+expect_error "fractional whole-number parameter" "whole number" --set seqLength=7.5
+expect_error "output folder missing" "output folder does not exist" -o "$work/absent/out.wav"
+expect_error "output is a folder" "is a folder" -o "$work/folder.mid"
+
+# Outputs that would overwrite what the same run reads, or each other: refused, inputs unchanged.
+"$render" --tail 0 -o "$work/input.mid" --pattern 0 --bars 1 --export-midi "$work/input.mid" >/dev/null 2>&1
+"$render" --pattern 0 --bars 1 --tail 0 --export-midi "$work/input.mid" -o "$work/unused.wav" >/dev/null 2>&1
+cp "$work/input.mid" "$work/input.copy"
+ln -s input.mid "$work/input-link.mid"
+for output in "$work/input.mid" "$work/input-link.mid"; do
+    if "$render" "$work/input.mid" --tail 0 -o "$output" 2>"$work/stderr" >/dev/null; then
+        echo "FAIL (output over the MIDI input $output): exit status 0"; failures=$((failures + 1))
+    fi
+done
+"$render" "$work/input.mid" --pattern 0 --export-midi "$work/input.mid" --tail 0 -o "$work/other.wav" 2>/dev/null >/dev/null \
+    && { echo "FAIL (clip over the MIDI input): exit status 0"; failures=$((failures + 1)); }
+cmp -s "$work/input.mid" "$work/input.copy" || { echo "FAIL (inputs): the MIDI input was overwritten"; failures=$((failures + 1)); }
+rm -f "$work"/*.wav
 
 rm -f "$work/out.wav"
 if ! "$render" -o /proc/celvane-none/out.wav --tail 0 2>"$work/stderr"; then
@@ -62,6 +107,64 @@ fi
 "$render" --pad 3 --set chordGap2=0.05 --tail 0.1 -o "$work/pad.wav" >/dev/null && [ -s "$work/pad.wav" ] \
     || { echo "FAIL (pad): no WAV written"; failures=$((failures + 1)); }
 "$render" --list-sounds | grep -q "Outbound Carrier" || { echo "FAIL (list): sound 0 missing"; failures=$((failures + 1)); }
+[ "$("$render" --list-params | tail -n +2 | grep -vc '^ ')" -eq 250 ] || { echo "FAIL (list-params): not 250 parameters"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q 'choices: 0 Free | 1 1/32 T' || { echo "FAIL (list-params): echoSync choices"; failures=$((failures + 1)); }
+[ "$("$render" --list-patterns | wc -l)" -eq 30 ] || { echo "FAIL (list-patterns): not 30 patterns"; failures=$((failures + 1)); }
+"$render" --version | grep -qx 'celvane-render [0-9]*\.[0-9]*\.[0-9]*' || { echo "FAIL (version)"; failures=$((failures + 1)); }
+
+# A choice by name plays exactly what its index plays.
+"$render" --tail 0.2 --set echoSync=1/4 -o "$work/by-name.wav" >/dev/null && "$render" --tail 0.2 --set echoSync=11 -o "$work/by-index.wav" >/dev/null \
+    && cmp -s "$work/by-name.wav" "$work/by-index.wav" || { echo "FAIL (choice by name)"; failures=$((failures + 1)); }
+
+# Streams: standard output and named pipes get the audio directly, with the lengths filled in;
+# links are written through, never replaced.
+wav_frames() { /usr/bin/python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getnframes(), w.getframerate())' "$1"; }
+"$render" --tail 0.25 -o - >"$work/stdout.wav" 2>"$work/stderr" || { echo "FAIL (-o -): exit status non-zero"; failures=$((failures + 1)); }
+[ "$(wav_frames "$work/stdout.wav")" = "$(wav_frames "$work/by-name.wav" | awk '{ print $1 + 2400, $2 }')" ] \
+    || { echo "FAIL (-o -): the streamed WAV's length is wrong"; failures=$((failures + 1)); }
+mkfifo "$work/pipe"
+timeout 20 cat "$work/pipe" >"$work/from-pipe.wav" &
+reader=$!
+"$render" --tail 0.25 -o "$work/pipe" >/dev/null || { echo "FAIL (named pipe): exit status non-zero"; failures=$((failures + 1)); }
+wait $reader
+cmp -s "$work/stdout.wav" "$work/from-pipe.wav" && [ -p "$work/pipe" ] || { echo "FAIL (named pipe): not written through"; failures=$((failures + 1)); }
+ln -s pipe "$work/pipe-link"
+timeout 20 cat "$work/pipe-link" >/dev/null &
+reader=$!
+"$render" --tail 0.1 -o "$work/pipe-link" >/dev/null; wait $reader
+[ -L "$work/pipe-link" ] && [ -p "$work/pipe" ] || { echo "FAIL (link to a pipe): replaced"; failures=$((failures + 1)); }
+echo old >"$work/target.wav"
+ln -s target.wav "$work/file-link.wav"
+ln -s missing.wav "$work/dangling.wav"
+for link in file-link dangling; do
+    "$render" --tail 0.1 -o "$work/$link.wav" >/dev/null || { echo "FAIL ($link): exit status non-zero"; failures=$((failures + 1)); }
+    [ -L "$work/$link.wav" ] || { echo "FAIL ($link): the link was replaced"; failures=$((failures + 1)); }
+done
+head -c 4 "$work/target.wav" | grep -q RIFF && head -c 4 "$work/missing.wav" | grep -q RIFF \
+    || { echo "FAIL (links): targets not written"; failures=$((failures + 1)); }
+"$render" --tail 0.1 -o /dev/null >/dev/null || { echo "FAIL (/dev/null)"; failures=$((failures + 1)); }
+
+# Progress in a log: a line per tenth at most, never carriage-return runs.
+"$render" --tail 25 -o "$work/long.wav" >/dev/null 2>"$work/progress" || { echo "FAIL (progress run)"; failures=$((failures + 1)); }
+if grep -q $'\r' "$work/progress" || [ "$(wc -l <"$work/progress")" -gt 10 ]; then
+    echo "FAIL (progress): not a line per tenth"; cat -A "$work/progress" | head -3; failures=$((failures + 1))
+fi
+
+# Interrupted renders take their temporary file with them, write no clip, and end as the signal says.
+# Job control on, so the background render does not start with SIGINT ignored, as a script's jobs do.
+set -m
+for signal in INT TERM; do
+    "$render" --rate 192000 --pattern 0 --bars 256 --export-midi "$work/interrupted.mid" -o "$work/interrupted.wav" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do ls "$work" | grep -q 'interrupted_temp' && break; sleep 0.05; done
+    kill -s $signal $pid
+    wait $pid 2>/dev/null
+    status=$?
+    [ $status -gt 128 ] || { echo "FAIL (SIG$signal): exit status $status"; failures=$((failures + 1)); }
+    ls "$work" | grep -q interrupted && { echo "FAIL (SIG$signal): left a file"; ls "$work"; failures=$((failures + 1)); }
+done
+set +m
 
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"
 exit $failures

@@ -4,7 +4,10 @@ in the instrument's palette. Deterministic (fixed seed), so the committed PNG ca
 
     /usr/bin/python3 tools/art/perijove.py source/editor/art/Perijove.png
 
-Needs Debian's python3-numpy and python3-pil.
+A camera a quarter of a radius above the cloud tops looks down at the belts; the horizon arcs across the
+top of the frame. The cloud map is painted in longitude and latitude (belts, jets, festoons, storms) and
+projected onto the sphere, then lit from the right with a soft terminator and an atmosphere that glows
+where the view grazes the limb. Needs Debian's python3-numpy and python3-pil.
 """
 import sys
 
@@ -12,6 +15,7 @@ import numpy as np
 from PIL import Image
 
 WIDTH, HEIGHT = 2172, 724
+SUPERSAMPLE = 2
 rng = np.random.default_rng(20270531)
 
 
@@ -19,21 +23,26 @@ def hex_colour(value):
     return np.array([(value >> 16) & 255, (value >> 8) & 255, value & 255], dtype=np.float32) / 255.0
 
 
-# The instrument's palette and a few mixed tones between its accents.
+# The instrument's palette and a few tones mixed between its accents.
 GROUND = hex_colour(0x080F16)
-PANEL = hex_colour(0x101D26)
 COPPER = hex_colour(0xFFBC79)
 AQUA = hex_colour(0x79DBD6)
 IVORY = hex_colour(0xF7F6F1)
 MUTED = hex_colour(0xB5C1D6)
-RUST = hex_colour(0xA8643A)
-UMBER = hex_colour(0x4A2C22)
-TEAL = hex_colour(0x2E6F73)
-SLATE = hex_colour(0x32485A)
+CREAM = hex_colour(0xEED3B0)
+RUST = hex_colour(0xB0683C)
+UMBER = hex_colour(0x5A3426)
+TEAL = hex_colour(0x2F7478)
+SLATE = hex_colour(0x3A5266)
+STEEL = hex_colour(0x8CA6B8)
 
 
-def smooth_noise(w, h, cells_x, cells_y, octaves=5, persistence=0.55):
-    """Fractal value noise in -1..1: random grids enlarged with bicubic interpolation."""
+def normalise(v):
+    return v / np.linalg.norm(v)
+
+
+def value_noise(w, h, cells_x, cells_y, octaves=5, persistence=0.55):
+    """Fractal value noise in about -1..1 on a w x h grid: random grids enlarged bicubically."""
     total = np.zeros((h, w), dtype=np.float32)
     amplitude, norm = 1.0, 0.0
     for octave in range(octaves):
@@ -46,137 +55,216 @@ def smooth_noise(w, h, cells_x, cells_y, octaves=5, persistence=0.55):
     return total / norm
 
 
-def band_palette():
-    """Colour by latitude: alternating warm belts and pale zones, cooler toward the poles."""
+def sample(texture, fx, fy):
+    """Bilinear lookup of texture (h x w [x c]) at fractional pixel positions, clamped at the edges."""
+    h, w = texture.shape[:2]
+    fx = np.clip(fx, 0.0, w - 1.001)
+    fy = np.clip(fy, 0.0, h - 1.001)
+    x0, y0 = fx.astype(np.int32), fy.astype(np.int32)
+    tx, ty = fx - x0, fy - y0
+    if texture.ndim == 3:
+        tx, ty = tx[..., None], ty[..., None]
+    top = texture[y0, x0] * (1 - tx) + texture[y0, x0 + 1] * tx
+    bottom = texture[y0 + 1, x0] * (1 - tx) + texture[y0 + 1, x0 + 1] * tx
+    return top * (1 - ty) + bottom * ty
+
+
+def band_lut():
+    """Colour along the band coordinate: warm belts and pale zones, cooler toward the poles."""
     stops = [
-        (0.00, SLATE * 0.9),
-        (0.08, TEAL * 0.85),
-        (0.15, MUTED * 0.8),
-        (0.21, UMBER),
-        (0.26, COPPER * 0.9),
-        (0.31, IVORY * 0.92),
-        (0.36, RUST),
-        (0.40, COPPER),
-        (0.45, IVORY),
-        (0.50, hex_colour(0xE9C39A)),
-        (0.55, RUST * 0.9),
-        (0.60, UMBER * 1.1),
-        (0.64, COPPER * 0.95),
-        (0.70, IVORY * 0.9),
-        (0.75, hex_colour(0x8FA9B6)),
-        (0.81, TEAL),
-        (0.88, MUTED * 0.75),
-        (0.94, SLATE),
-        (1.00, SLATE * 0.8),
+        (0.00, SLATE * 0.8),
+        (0.05, STEEL * 0.8),
+        (0.09, TEAL * 0.9),
+        (0.14, MUTED * 0.85),
+        (0.18, UMBER * 1.1),
+        (0.22, RUST),
+        (0.25, CREAM * 0.95),
+        (0.30, IVORY * 0.95),
+        (0.34, COPPER * 0.95),
+        (0.38, RUST * 0.9),
+        (0.41, UMBER),
+        (0.44, RUST * 1.05),
+        (0.48, COPPER),
+        (0.53, CREAM),
+        (0.58, IVORY),
+        (0.62, CREAM * 0.95),
+        (0.66, COPPER * 0.9),
+        (0.70, RUST * 0.85),
+        (0.73, UMBER * 0.9),
+        (0.77, STEEL * 0.9),
+        (0.82, TEAL),
+        (0.87, MUTED * 0.8),
+        (0.92, SLATE),
+        (1.00, SLATE * 0.7),
     ]
     positions = np.array([s[0] for s in stops])
     colours = np.stack([s[1] for s in stops])
     table = np.linspace(0.0, 1.0, 4096)
-    lut = np.stack([np.interp(table, positions, colours[:, c]) for c in range(3)], axis=1)
-    return lut.astype(np.float32)
+    return np.stack([np.interp(table, positions, colours[:, c]) for c in range(3)], axis=1).astype(np.float32)
+
+
+MAP_W, MAP_H = 6144, 3072
+
+# Storms, placed where they show best in the banner: (x, y) as fractions of the frame, radius in
+# longitude and latitude (radians), spin, core colour, core strength.
+STORMS = [
+    (0.50, 0.58, 0.100, 0.045, 6.0, hex_colour(0xC8643A), 1.00),  # the great copper oval
+    (0.36, 0.80, 0.045, 0.025, -5.0, IVORY, 0.70),
+    (0.22, 0.74, 0.036, 0.020, -5.0, IVORY, 0.60),
+    (0.60, 0.45, 0.038, 0.021, -5.0, IVORY, 0.60),
+    (0.82, 0.70, 0.034, 0.019, 5.0, AQUA * 0.85, 0.45),
+    (0.42, 0.50, 0.030, 0.016, 4.0, UMBER * 0.8, 0.60),  # a dark barge
+    (0.66, 0.88, 0.050, 0.024, -4.0, CREAM, 0.55),
+    (0.20, 0.60, 0.060, 0.030, 5.0, COPPER, 0.45),
+    (0.72, 0.36, 0.035, 0.020, -4.0, IVORY, 0.50),
+    (0.92, 0.50, 0.050, 0.026, 4.0, STEEL, 0.40),
+]
+
+
+def cloud_map(lon0, lon1, lat0, lat1, storms):
+    ys, xs = np.mgrid[0:MAP_H, 0:MAP_W].astype(np.float32)
+    lon = lon0 + xs / (MAP_W - 1) * (lon1 - lon0)
+    lat = lat1 - ys / (MAP_H - 1) * (lat1 - lat0)
+
+    # Zonal flow: noise long in longitude, short in latitude, warping the band coordinate.
+    broad = value_noise(MAP_W, MAP_H, 4, 9, octaves=6)
+    jets = value_noise(MAP_W, MAP_H, 6, 70, octaves=4)
+    streaks = value_noise(MAP_W, MAP_H, 10, 260, octaves=3)
+    lat_w = lat + 0.030 * broad + 0.010 * jets
+
+    # Festoons: rolling waves along the belt edges.
+    lat_w += 0.012 * np.sin(lon * 26.0 + 3.0 * broad) * np.exp(-((lat - 0.10) / 0.05) ** 2)
+    lat_w += 0.008 * np.sin(lon * 41.0 + 5.0 * jets) * np.exp(-((lat - 0.42) / 0.04) ** 2)
+
+    tint = np.zeros((MAP_H, MAP_W, 3), dtype=np.float32)
+    weight = np.zeros((MAP_H, MAP_W), dtype=np.float32)
+    for s_lon, s_lat, r_lon, r_lat, spin, colour, strength in storms:
+        ex, ey = (lon - s_lon) / r_lon, (lat - s_lat) / r_lat
+        d2 = ex * ex + ey * ey
+        d = np.sqrt(d2)
+        # Twist the band coordinate around the centre: spiral arms inside, a wake around it. The twist
+        # fades out at the very centre, where the angle has no meaning.
+        angle = np.arctan2(ey, ex) + spin * np.exp(-d2 * 0.8)
+        calm_eye = 1.0 - np.exp(-d2 * 6.0)
+        lat_w += r_lat * 0.55 * np.exp(-d2 * 0.5) * calm_eye * np.sin(angle * 2.0 + 4.0 * d)
+        # A defined core, a thin dark rim and a broken pale collar torn by the flow.
+        core = np.exp(-(d / 0.85) ** 5)
+        rim = np.exp(-((d - 0.9) / 0.13) ** 2) * min(1.0, r_lon / 0.1)  # only the big storms show one
+        torn = np.clip(0.55 + 0.45 * np.sin(angle * 3.0 + 2.0 * broad * 6.0), 0.0, 1.0)
+        collar = np.exp(-((d - 1.12) / 0.14) ** 2) * torn
+        swirl = 0.5 + 0.5 * np.sin(angle * 3.0 + d * 9.0) * calm_eye
+        tint += (core * strength * (0.8 + 0.2 * swirl))[..., None] * colour
+        tint += (rim * strength * 0.38)[..., None] * UMBER
+        tint += (collar * strength * 0.45)[..., None] * CREAM
+        weight += core * strength * (0.8 + 0.2 * swirl) + rim * strength * 0.38 + collar * strength * 0.45
+
+    lut = band_lut()
+    u = (lat1 - lat_w) / (lat1 - lat0)
+    colour = sample(lut[:, None, :].repeat(2, axis=1), np.zeros_like(u), np.clip(u, 0, 1) * (len(lut) - 1))
+    colour *= (1.0 + 0.10 * streaks + 0.05 * jets)[..., None]
+    # Narrow dark lanes and bright jets along the belt edges.
+    lanes = np.zeros_like(u)
+    for centre, width, depth in [(0.16, 0.006, 0.35), (0.27, 0.004, -0.25), (0.36, 0.007, 0.40), (0.46, 0.005, -0.30),
+                                 (0.52, 0.008, 0.30), (0.60, 0.004, -0.25), (0.68, 0.006, 0.35), (0.75, 0.005, 0.25),
+                                 (0.84, 0.006, -0.20)]:
+        lanes += depth * np.exp(-((u - centre) / width) ** 2)
+    colour *= (1.0 - lanes)[..., None]
+    w = np.clip(weight, 0.0, 0.95)[..., None]
+    colour = colour * (1.0 - w) + tint / np.maximum(weight, 1e-3)[..., None] * w
+    return colour
 
 
 def main(out_path):
-    ys, xs = np.mgrid[0:HEIGHT, 0:WIDTH].astype(np.float32)
+    W, H = WIDTH * SUPERSAMPLE, HEIGHT * SUPERSAMPLE
 
-    # The planet fills the lower right; its limb arcs from the lower left up to the top right.
-    centre_x, centre_y, radius = 1560.0, 1780.0, 1720.0
-    dx, dy = (xs - centre_x) / radius, (ys - centre_y) / radius
-    r2 = dx * dx + dy * dy
-    inside = r2 < 1.0
-    nz = np.sqrt(np.clip(1.0 - r2, 0.0, 1.0))
+    # Camera a quarter radius above the cloud tops, pitched down toward the belts, rolled slightly.
+    eye = np.array([0.0, 0.0, 1.27], dtype=np.float32)
+    forward = normalise(np.array([0.0, 1.0, -1.1], dtype=np.float32))
+    world_up = np.array([0.0, 0.0, 1.0], dtype=np.float32)
+    right = normalise(np.cross(forward, world_up))
+    up = np.cross(right, forward)
+    roll = np.deg2rad(-7.0)
+    right, up = right * np.cos(roll) + up * np.sin(roll), up * np.cos(roll) - right * np.sin(roll)
+    half_width = np.tan(np.deg2rad(47.0))
+    half_height = half_width * H / W
 
-    # Tilt the globe so the bands run diagonally across the frame, as seen from a low pass.
-    tilt = np.deg2rad(24.0)
-    nx, ny = dx, dy
-    ry = ny * np.cos(tilt) - nz * np.sin(tilt)
-    rz = ny * np.sin(tilt) + nz * np.cos(tilt)
-    lat = np.arcsin(np.clip(-ry, -1.0, 1.0))  # -pi/2..pi/2
-    lon = np.arctan2(nx, rz)
+    ys, xs = np.mgrid[0:H, 0:W].astype(np.float32)
+    sx = (xs / (W - 1) * 2.0 - 1.0) * half_width
+    sy = (1.0 - ys / (H - 1) * 2.0) * half_height
+    rays = forward[None, None, :] + sx[..., None] * right + sy[..., None] * up
+    rays /= np.linalg.norm(rays, axis=2, keepdims=True)
 
-    # Turbulent belts: warp latitude by noise stretched along the bands.
-    warp_a = smooth_noise(WIDTH, HEIGHT, 3, 10, octaves=6)
-    warp_b = smooth_noise(WIDTH, HEIGHT, 9, 40, octaves=4)
-    u = (lat / np.pi + 0.5) * 1.9 - 0.28
-    u = u + 0.022 * warp_a + 0.006 * warp_b + 0.004 * np.sin(lon * 38.0 + warp_a * 6.0)
+    # Ray and unit sphere: |eye + t d| = 1.
+    b = rays @ eye
+    c = float(eye @ eye) - 1.0
+    disc = b * b - c
+    hit = disc > 0.0
+    t = -b - np.sqrt(np.maximum(disc, 0.0))
+    points = eye + t[..., None] * rays
+    normals = points / np.linalg.norm(points, axis=2, keepdims=True)
 
-    # Storms: swirls that twist the band coordinate around each centre.
-    storms = [  # (lon, lat, size, strength, tint, tint amount)
-        (0.05, 0.30, 0.060, 5.0, COPPER * 1.05, 0.55),
-        (-0.18, 0.38, 0.030, -4.0, IVORY, 0.5),
-        (0.24, 0.20, 0.040, 4.5, AQUA * 0.9, 0.35),
-        (-0.05, 0.13, 0.022, -5.0, IVORY, 0.45),
-        (0.33, 0.40, 0.026, 4.0, RUST, 0.4),
-        (-0.28, 0.24, 0.034, 4.0, AQUA * 0.8, 0.3),
-        (0.15, 0.47, 0.020, -4.5, IVORY, 0.45),
-    ]
-    tint = np.zeros((HEIGHT, WIDTH, 3), dtype=np.float32)
-    tint_weight = np.zeros((HEIGHT, WIDTH), dtype=np.float32)
-    for s_lon, s_lat, size, strength, colour, amount in storms:
-        e_lon = (lon - s_lon) / 2.2
-        e_lat = lat - s_lat
-        d = np.sqrt(e_lon * e_lon + e_lat * e_lat) / size
-        swirl = strength * np.exp(-d * d)
-        u = u + 0.010 * size / 0.04 * np.sin(swirl + np.arctan2(e_lat, e_lon)) * np.exp(-0.5 * d * d)
-        core = np.exp(-(d * 1.3) ** 4)
-        ring = np.exp(-((d - 1.05) * 3.5) ** 2)
-        tint += (core * amount)[..., None] * colour + (ring * 0.25 * amount)[..., None] * GROUND
-        tint_weight += core * amount + ring * 0.25 * amount
+    # The spin axis points ahead and to the left, beyond the horizon: the belts cross the frame on a slant
+    # and close in toward the limb.
+    axis = normalise(np.array([-0.57, 0.82, 0.25], dtype=np.float32))
+    east = normalise(np.cross(axis, np.array([0.0, 0.0, 1.0], dtype=np.float32)))
+    north_ref = np.cross(east, axis)
+    lat = np.arcsin(np.clip(normals @ axis, -1.0, 1.0))
+    lon = np.arctan2(normals @ east, normals @ north_ref)
+    # The cloud map covers just the longitudes and latitudes in view.
+    lon0, lon1 = float(lon[hit].min()) - 0.02, float(lon[hit].max()) + 0.02
+    lat0, lat1 = float(lat[hit].min()) - 0.02, float(lat[hit].max()) + 0.02
+    storms = []
+    for fx, fy, r_lon, r_lat, spin, colour, strength in STORMS:
+        px, py = int(fx * (W - 1)), int(fy * (H - 1))
+        storms.append((float(lon[py, px]), float(lat[py, px]), r_lon, r_lat, spin, colour, strength))
+    clouds = cloud_map(lon0, lon1, lat0, lat1, storms)
+    mx = (lon - lon0) / (lon1 - lon0) * (MAP_W - 1)
+    my = (lat1 - lat) / (lat1 - lat0) * (MAP_H - 1)
+    surface = sample(clouds, mx, my)
 
-    lut = band_palette()
-    index = np.clip((u % 1.0) * (len(lut) - 1), 0, len(lut) - 1).astype(np.int32)
-    surface = lut[index]
-    fine = smooth_noise(WIDTH, HEIGHT, 40, 160, octaves=3)
-    surface *= (1.0 + 0.06 * fine)[..., None]
-    w = np.clip(tint_weight, 0.0, 1.0)[..., None]
-    surface = surface * (1.0 - w) + np.where(tint_weight[..., None] > 0, tint / np.maximum(tint_weight, 1e-4)[..., None], 0) * w
+    # Light from the right and slightly ahead: the left of the frame falls toward the terminator.
+    sun = normalise(np.array([0.95, 0.75, 0.30], dtype=np.float32))
+    cos_sun = normals @ sun
+    lit = np.clip(cos_sun * 1.05 + 0.12, 0.0, 1.0) ** 1.2
+    view = np.clip(-(rays * normals).sum(axis=2), 0.0, 1.0)
+    limb_dark = 0.55 + 0.45 * view**0.5
+    body = surface * (0.05 + 1.05 * lit * limb_dark)[..., None]
 
-    # Light from the upper left, beyond the frame: a soft terminator and darkening toward the limb.
-    light = np.array([-0.55, -0.62, 0.56], dtype=np.float32)
-    light /= np.linalg.norm(light)
-    lambert = np.clip(nx * light[0] + ny * light[1] + nz * light[2], 0.0, 1.0)
-    shade = 0.12 + 0.95 * lambert**0.8
-    limb_dark = 0.55 + 0.45 * nz**0.45
-    body = surface * (shade * limb_dark)[..., None]
+    # Atmosphere: haze where the view grazes the clouds, brighter toward the lit side.
+    graze = (1.0 - view) ** 5
+    sunward = np.clip(0.35 + 0.65 * cos_sun, 0.0, 1.0)
+    body = body * (1.0 - 0.45 * graze)[..., None] + (graze * sunward * 0.95)[..., None] * (AQUA * 0.75 + IVORY * 0.2)
 
-    # Atmosphere: an aqua haze rising toward the limb and a thin bright rim on the lit side.
-    edge = np.sqrt(np.maximum(r2, 0.0))
-    haze = np.exp(-((1.0 - edge) * 42.0)) * inside
-    rim_light = np.clip(0.35 + 0.9 * (-(dx * 0.62 + dy * 0.78)), 0.0, 1.2)
-    body = body + (haze * rim_light * 0.75)[..., None] * AQUA
-    body = body * (1.0 - 0.35 * haze[..., None]) + (haze * 0.15)[..., None] * IVORY
+    # Above the limb: a thin bright rim fading into a wide, cool glow.
+    miss_distance = np.sqrt(np.maximum(c + 1.0 - b * b, 0.0))  # closest approach of the ray to the centre
+    height = np.maximum(miss_distance - 1.0, 0.0)
+    rim_side = np.clip(0.25 + 0.75 * (rays @ sun + 0.3), 0.0, 1.2)
+    space = np.broadcast_to(GROUND, (H, W, 3)).copy()
+    space += (np.exp(-height / 0.004) * 0.95 * rim_side)[..., None] * (AQUA * 0.8 + IVORY * 0.25)
+    space += (np.exp(-height / 0.030) * 0.30 * rim_side)[..., None] * AQUA
+    space += (np.exp(-height / 0.160) * 0.12)[..., None] * TEAL
 
-    # Outside the planet: a glow hugging the limb, fading into space.
-    outside = ~inside
-    glow = np.exp(-np.maximum(edge - 1.0, 0.0) * 60.0) * outside
-    far_glow = np.exp(-np.maximum(edge - 1.0, 0.0) * 9.0) * outside
-    space = np.broadcast_to(GROUND, (HEIGHT, WIDTH, 3)).copy()
-    space += (far_glow * 0.18 * rim_light)[..., None] * TEAL
-    space += (glow * 0.85 * rim_light)[..., None] * AQUA
+    # Stars, sparse and dim, a few warm.
+    stars = np.zeros((H, W), dtype=np.float32)
+    count = 1400
+    sy_, sx_ = rng.integers(0, H, count), rng.integers(0, W, count)
+    stars[sy_, sx_] = rng.random(count) ** 3 * 1.4
+    stars = stars + 0.3 * (np.roll(stars, 1, 0) + np.roll(stars, -1, 0) + np.roll(stars, 1, 1) + np.roll(stars, -1, 1))
+    warm = rng.random(count) > 0.75
+    star_tint = np.broadcast_to(MUTED, (H, W, 3)).copy()
+    star_tint[sy_[warm], sx_[warm]] = COPPER
+    space += (stars * (height > 0.02))[..., None] * star_tint  # none inside the limb glow
 
-    # Stars: sparse, dim, a few warm.
-    stars = np.zeros((HEIGHT, WIDTH), dtype=np.float32)
-    count = 900
-    sx = rng.integers(0, WIDTH, count)
-    sy = rng.integers(0, HEIGHT, count)
-    stars[sy, sx] = rng.random(count) ** 3 * 0.9
-    # A soft point of light: the star plus a quarter of it on each side.
-    stars = stars + 0.25 * (np.roll(stars, 1, 0) + np.roll(stars, -1, 0) + np.roll(stars, 1, 1) + np.roll(stars, -1, 1))
-    warm = rng.random((HEIGHT, WIDTH)) > 0.8
-    star_colour = np.where(warm[..., None], COPPER, MUTED)
-    space += (stars * outside)[..., None] * star_colour
+    picture = np.where(hit[..., None], body, space)
 
-    # Blend planet and space over a one-pixel antialiased edge.
-    alpha = np.clip((1.0 - edge) * radius, 0.0, 1.0)[..., None]
-    picture = body * alpha + space * (1.0 - alpha)
-
-    # A gentle filmic curve and a touch of grain, then 8 bits.
-    picture = 1.0 - np.exp(-picture * 1.25)
-    picture = picture / (1.0 - np.exp(-1.25))
-    grain = rng.normal(0.0, 0.006, (HEIGHT, WIDTH, 1)).astype(np.float32)
-    picture = np.clip(picture + grain, 0.0, 1.0)
-    image = Image.fromarray((picture * 255.0 + 0.5).astype(np.uint8), mode="RGB")
-    image.save(out_path, optimize=True)
+    # A gentle filmic curve, then down to the final size with a fine grain, and 8 bits.
+    picture = 1.0 - np.exp(-picture * 1.35)
+    picture /= 1.0 - np.exp(-1.35)
+    image = Image.fromarray((np.clip(picture, 0, 1) * 255.0 + 0.5).astype(np.uint8), mode="RGB")
+    image = image.resize((WIDTH, HEIGHT), Image.LANCZOS)
+    final = np.asarray(image).astype(np.float32) / 255.0
+    final += rng.normal(0.0, 0.004, (HEIGHT, WIDTH, 1)).astype(np.float32)
+    Image.fromarray((np.clip(final, 0, 1) * 255.0 + 0.5).astype(np.uint8), mode="RGB").save(out_path, optimize=True)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,17 @@
-// celvane-audit: renders every factory sound through the engine on a phrase suited to its family and
-// prints loudness (LUFS), true peak, decay and spectral centroid; flags sounds whose trimmed loudness
-// strays more than 1 dB from the bank's median, and pairs of sounds too alike to tell apart.
+// celvane-audit: renders every factory sound through the engine as a player uses its family and checks
+// what the bank promises:
+//  - level: the mean loudness (LUFS) of each sound's family phrases, after its trim, lies within 1 dB of
+//    the bank's median (the common phrase's spread is printed beside it);
+//  - descriptions: each claim a description makes ("slow attack", "bright", "short echo" ...) is
+//    measured against the threshold in the claims table;
+//  - drums: hats and ticks are bright on the hat keys, noise percussion carries real energy above 2 kHz;
+//  - variety: no two sounds are closer, on level-matched spectra over time, than half the bank's
+//    typical distance within a family, nor near copies by parameters;
+//  - orbit: the "Perijove" sounds move their brightness clearly more with their orbit than without.
 // With --trims it prints the trim each sound needs to reach the median instead (or --target, or the mean
-// of the --anchor sounds, whose own trims are fixed); with
-// --wav it also writes each phrase render to a folder for listening.
+// of the --anchor sounds, whose own trims are fixed); --claims lists every claim checked, not only the
+// missed ones; with --wav it also writes each family phrase render to a folder for listening.
+#include "Claims.h"
 #include "Measure.h"
 #include "Phrases.h"
 
@@ -17,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,28 +34,41 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double loudnessToleranceDb = 1.0;
+// Kicks are levelled without the K-weighting's 38 Hz high-pass. It takes 4 to 7 dB off a kick's body
+// on keys 36 and 43, so LUFS ranks a sub boom far under a click kick that sounds no louder on monitors.
+// The bank's voiced reference kick, First Ignition, measures 3 dB under the voiced pluck and orbit
+// sounds with the high-pass and within 1 dB of them without it.
+constexpr const char* levelledWithoutLowCut = "Deep kicks";
 // Below this RMS distance over normalised parameters (0..1 each) two sounds are near copies whatever
 // they measure: about one dial moved by a seventh of its travel.
 constexpr double parameterDuplicateDistance = 0.02;
-// Sounds built alike (RMS parameter distance below the second figure) must also measure apart: a
-// quarter octave of centroid, decay or attack, or 1.5 dB of level or width, is the least an ear needs.
-constexpr double featureDuplicateDistance = 0.25;
-constexpr double featureCheckParameterDistance = 0.10;
+// Two sounds whose level-matched spectrograms lie closer than this share of the bank's median distance
+// within a family are copies an ear cannot tell apart in use.
+constexpr double spectrogramDuplicateShare = 0.5;
+// Hats and ticks on the hat keys, and the share of noise-percussion energy above 2 kHz.
+constexpr double hatCentroidHz = 7000.0;
+constexpr double snareShareAbove2k = 0.2;
+constexpr int hatKeys[] { 42, 44, 46 };
+// The orbit must move brightness at least this many times as much as the same sound without it.
+constexpr double orbitMargin = 1.5;
+constexpr double orbitHoldSeconds = 20.0;
 
 struct Result
 {
-    double loudness = 0.0;  // LUFS with the trim applied
-    double truePeak = 0.0;  // dBTP with the trim applied
-    double decay = 0.0;     // seconds, one note
-    double centroid = 0.0;  // Hz
-    double attack = 0.0;    // seconds to the loudest millisecond of one note
-    double width = 0.0;     // side to mid energy, dB
-    double trim = 0.0;      // dB used for the figures above
+    double level = 0.0;                 // mean LUFS of the family phrases, trimmed
+    double common = 0.0;                // LUFS on the common phrase
+    double truePeak = 0.0;              // dBTP, loudest of the family phrases
+    audit::Measured note;               // the single note the claims are measured on
+    double hatCentroid = 0.0;           // lowest centroid on keys 42 to 46 (hats and ticks)
+    double snareShare = 1.0;            // lowest share above 2 kHz on its keys (noise percussion)
+    double orbitMove = 0.0, stillMove = 0.0; // octaves of centroid travel with and without the orbit
+    std::vector<float> spectrogram;     // common phrase, level-matched
 };
 
 struct Options
 {
     bool trims = false;
+    bool listClaims = false; // print every claim checked, not only those missed
     bool hasTarget = false;
     double target = 0.0;
     int jobs = 8;
@@ -63,6 +85,8 @@ bool parse (int argc, char** argv, Options& options)
         auto next = [&] () -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--trims")
             options.trims = true;
+        else if (arg == "--claims")
+            options.listClaims = true;
         else if (arg == "--target")
         {
             const char* value = next();
@@ -140,36 +164,92 @@ bool writeWav (const audit::Stereo& audio, const juce::File& file)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-Result measure (const celvane::Sound& sound, double trim, const std::string& wavFolder = {}, int index = 0)
+// Loudness of the family phrases only: what levelling needs.
+void measureLevel (const celvane::Sound& sound, double trim, Result& result, const std::string& wavFolder = {},
+                   int index = 0)
 {
-    const auto phrase = audit::phraseFor (sound.family);
-    const auto audio = audit::render (sound.values, (float) trim, phrase, sampleRate);
-    if (! wavFolder.empty())
+    result.truePeak = -1.0e9;
+    // A single hit is as loud as its loudest moment: integrated loudness would average it with as much
+    // of its own tail as passes the gate. Kicks keep their sub: see levelledWithoutLowCut.
+    const bool drums = audit::isDrumFamily (sound.family);
+    const bool kicks = std::strcmp (sound.family, levelledWithoutLowCut) == 0;
+    double sum = 0.0;
+    int n = 0;
+    for (const auto& phrase : audit::familyPhrases (sound.family, sound.name))
     {
-        const auto name = juce::String (index).paddedLeft ('0', 3) + " " + sound.name + ".wav";
-        if (! writeWav (audio, juce::File::getCurrentWorkingDirectory().getChildFile (wavFolder).getChildFile (name)))
-            std::fprintf (stderr, "celvane-audit: could not write %s\n", name.toRawUTF8());
+        const auto audio = audit::render (sound.values, (float) trim, phrase, sampleRate);
+        const double loudness = drums ? audit::loudestMomentary (audio, ! kicks) : audit::integratedLoudness (audio);
+        result.truePeak = std::max (result.truePeak, audit::truePeakDb (audio));
+        sum += loudness;
+        ++n;
+        if (! wavFolder.empty())
+        {
+            const auto name = juce::String (index).paddedLeft ('0', 3) + " " + sound.name + " " + phrase.label + " "
+                              + juce::String (n) + ".wav";
+            if (! writeWav (audio, juce::File::getCurrentWorkingDirectory().getChildFile (wavFolder).getChildFile (name)))
+                std::fprintf (stderr, "celvane-audit: could not write %s\n", name.toRawUTF8());
+        }
     }
-    Result result;
-    result.trim = trim;
-    result.loudness = audit::integratedLoudness (audio);
-    result.truePeak = audit::truePeakDb (audio);
-    result.centroid = audit::spectralCentroidHz (audio);
-    result.width = std::max (audit::sideToMidDb (audio), -60.0);
-
-    audit::Phrase single { { phrase.notes.front() }, phrase.tailSeconds + 2.0 };
-    const auto note = audit::render (sound.values, (float) trim, single, sampleRate);
-    result.decay = audit::decaySeconds (note);
-    result.attack = audit::attackSeconds (note);
-    return result;
+    result.level = n > 0 ? sum / n : -1.0e9;
 }
 
-// The trim that brings the sound to the target; a second pass corrects for the output limiter.
-Result trimTo (const celvane::Sound& sound, double target)
+// Octaves the brightness travels (5 to 95 %) over a held note, the first second left out. Measured in
+// one-second frames, so echoes flickering across a frame do not count as travel, and on C3, where the
+// low-pass leaves the carriers' changing shape in view.
+double brightnessTravel (const celvane::SoundValues& values, double trim)
 {
-    auto result = measure (sound, sound.trimDb);
-    for (int pass = 0; pass < 2 && std::isfinite (result.loudness); ++pass)
-        result = measure (sound, result.trim + (target - result.loudness));
+    constexpr int key = 48;
+    const auto audio = audit::render (values, (float) trim, audit::singleNote (key, orbitHoldSeconds, 0.0), sampleRate);
+    auto track = audit::centroidTrack (audio, 1.0);
+    std::vector<double> octaves;
+    for (size_t i = 1; i < track.size(); ++i)
+        if (track[i] > 0.0)
+            octaves.push_back (std::log2 (track[i]));
+    if (octaves.size() < 4)
+        return 0.0;
+    std::sort (octaves.begin(), octaves.end());
+    return octaves[octaves.size() * 95 / 100] - octaves[octaves.size() * 5 / 100];
+}
+
+Result measure (const celvane::Sound& sound, const std::string& wavFolder, int index)
+{
+    Result result;
+    const double trim = sound.trimDb;
+    measureLevel (sound, trim, result, wavFolder, index);
+
+    const auto common = audit::render (sound.values, (float) trim, audit::commonPhrase(), sampleRate);
+    result.common = audit::integratedLoudness (common);
+    result.spectrogram = audit::levelMatchedSpectrogram (common);
+
+    result.note = audit::measureNote (sound, sampleRate);
+
+    const std::string_view family = sound.family;
+    // Drums must be bright in stereo and in a mono sum alike: the noise strike lies mostly on the side,
+    // so a mono sum is where a dull hit shows first.
+    if (family == "Hats and ticks")
+    {
+        result.hatCentroid = 1.0e9;
+        for (int key : hatKeys)
+        {
+            const auto hit = audit::render (sound.values, (float) trim, audit::singleNote (key, 0.1, 0.4), sampleRate);
+            for (bool mono : { false, true })
+                result.hatCentroid = std::min (result.hatCentroid, audit::spectralCentroidHz (hit, mono));
+        }
+    }
+    if (family == "Noise percussion")
+        for (int key : audit::drumKeys (family, sound.name))
+        {
+            const auto hit = audit::render (sound.values, (float) trim, audit::singleNote (key, 0.1, 0.4), sampleRate);
+            for (bool mono : { false, true })
+                result.snareShare = std::min (result.snareShare, audit::energyShareAbove (hit, 2000.0, mono));
+        }
+    if (family == "Perijove")
+    {
+        result.orbitMove = brightnessTravel (sound.values, trim);
+        auto still = sound.values;
+        still[celvane::sound::orbitDepth] = 0.0f;
+        result.stillMove = brightnessTravel (still, trim);
+    }
     return result;
 }
 
@@ -189,6 +269,8 @@ void parallel (int first, int last, int jobs, Work work)
 
 double median (std::vector<double> values)
 {
+    if (values.empty())
+        return 0.0;
     std::sort (values.begin(), values.end());
     const auto n = values.size();
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
@@ -217,16 +299,25 @@ double rmsDistance (const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt (sum / (double) a.size());
 }
 
-// What an ear compares first: octaves of centroid, decay and attack time, and loudness before trim and
-// stereo width in 6 dB steps.
-double featureDistance (const Result& a, const Result& b)
+struct Spread
 {
-    const double centroid = std::log2 (std::max (a.centroid, 1.0) / std::max (b.centroid, 1.0));
-    const double decay = std::log2 ((a.decay + 0.05) / (b.decay + 0.05));
-    const double attack = std::log2 ((a.attack + 0.005) / (b.attack + 0.005));
-    const double level = ((a.loudness - a.trim) - (b.loudness - b.trim)) / 6.0;
-    const double width = (a.width - b.width) / 6.0;
-    return std::sqrt (centroid * centroid + decay * decay + attack * attack + level * level + width * width);
+    double median = 0.0, lowest = 0.0, highest = 0.0;
+    int within = 0, count = 0;
+};
+
+Spread spreadOf (const std::vector<double>& values)
+{
+    Spread spread;
+    spread.median = median (values);
+    spread.count = (int) values.size();
+    if (values.empty())
+        return spread;
+    const auto [low, high] = std::minmax_element (values.begin(), values.end());
+    spread.lowest = *low - spread.median;
+    spread.highest = *high - spread.median;
+    for (double v : values)
+        spread.within += std::abs (v - spread.median) <= loudnessToleranceDb ? 1 : 0;
+    return spread;
 }
 } // namespace
 
@@ -235,7 +326,7 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: celvane-audit [--trims [--target LUFS | --anchor I,J,...]] [--jobs N] [--only FIRST[-LAST]] [--wav FOLDER]\n");
+        std::fprintf (stderr, "usage: celvane-audit [--trims [--target LUFS | --anchor I,J,...]] [--claims] [--jobs N] [--only FIRST[-LAST]] [--wav FOLDER]\n");
         return 2;
     }
     const auto& bank = celvane::bank();
@@ -246,85 +337,236 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "celvane-audit: could not create %s\n", options.wavFolder.c_str());
         return 2;
     }
-    parallel (options.first, options.last, options.jobs, [&] (int i) {
-        results[(size_t) i] = measure (bank[(size_t) i], bank[(size_t) i].trimDb, options.wavFolder, i);
-    });
-
-    std::vector<double> loudness;
-    for (int i = options.first; i <= options.last; ++i)
-        if (std::isfinite (results[(size_t) i].loudness))
-            loudness.push_back (results[(size_t) i].loudness);
-    const double middle = loudness.empty() ? 0.0 : median (loudness);
 
     if (options.trims)
     {
-        double target = options.hasTarget ? options.target : middle;
+        parallel (options.first, options.last, options.jobs, [&] (int i) {
+            measureLevel (bank[(size_t) i], bank[(size_t) i].trimDb, results[(size_t) i]);
+        });
+        std::vector<double> levels;
+        for (int i = options.first; i <= options.last; ++i)
+            if (std::isfinite (results[(size_t) i].level))
+                levels.push_back (results[(size_t) i].level);
+        double target = options.hasTarget ? options.target : median (levels);
         if (! options.anchors.empty())
         {
             double sum = 0.0;
             for (int anchor : options.anchors)
-                sum += measure (bank[(size_t) anchor], bank[(size_t) anchor].trimDb).loudness;
+            {
+                Result anchored;
+                measureLevel (bank[(size_t) anchor], bank[(size_t) anchor].trimDb, anchored);
+                sum += anchored.level;
+            }
             target = sum / (double) options.anchors.size();
         }
         std::printf ("# trims that bring each sound to %.2f LUFS (index, suggested trim dB, current, name)\n", target);
-        std::vector<Result> trimmed (bank.size());
-        parallel (options.first, options.last, options.jobs, [&] (int i) { trimmed[(size_t) i] = trimTo (bank[(size_t) i], target); });
+        std::vector<double> suggested (bank.size());
+        parallel (options.first, options.last, options.jobs, [&] (int i) {
+            // A second pass corrects for the output limiter.
+            double trim = bank[(size_t) i].trimDb + (target - results[(size_t) i].level);
+            Result again;
+            measureLevel (bank[(size_t) i], trim, again);
+            suggested[(size_t) i] = trim + (target - again.level);
+        });
         for (int i = options.first; i <= options.last; ++i)
-            std::printf ("%3d %9.4f %9.4f  %s\n", i, trimmed[(size_t) i].trim, (double) bank[(size_t) i].trimDb,
+            std::printf ("%3d %9.4f %9.4f  %s\n", i, suggested[(size_t) i], (double) bank[(size_t) i].trimDb,
                          bank[(size_t) i].name);
         return 0;
     }
 
-    int flagged = 0;
-    std::printf ("%3s  %-17s %-22s %8s %8s %7s %7s %7s %8s %6s  %s\n", "#", "family", "name", "trim dB", "LUFS",
-                 "dBTP", "attack", "decay s", "centroid", "S/M dB", "flags");
+    parallel (options.first, options.last, options.jobs, [&] (int i) {
+        results[(size_t) i] = measure (bank[(size_t) i], options.wavFolder, i);
+    });
+
+    // ---- Level (a silent sound is flagged below and left out of the medians) ----
+    std::vector<double> levels, commons;
+    std::map<std::string, std::vector<double>> familyLevels;
+    for (int i = options.first; i <= options.last; ++i)
+    {
+        if (std::isfinite (results[(size_t) i].level))
+        {
+            levels.push_back (results[(size_t) i].level);
+            familyLevels[bank[(size_t) i].family].push_back (results[(size_t) i].level);
+        }
+        if (std::isfinite (results[(size_t) i].common))
+            commons.push_back (results[(size_t) i].common);
+    }
+    const auto level = spreadOf (levels);
+    const auto common = spreadOf (commons);
+
+    // ---- Descriptions ----
+    std::map<std::string, std::vector<double>> familyCentroids;
+    for (int i = options.first; i <= options.last; ++i)
+        familyCentroids[bank[(size_t) i].family].push_back (results[(size_t) i].note.centroid);
+    std::map<std::string, double> familyCentroid;
+    for (const auto& [family, centroids] : familyCentroids)
+        familyCentroid[family] = median (centroids);
+
+    int levelFlags = 0, claimFlags = 0, claimsChecked = 0, drumFlags = 0, orbitFlags = 0;
+    std::printf ("%3s  %-17s %-22s %8s %7s %6s %7s %6s %6s %7s %8s  %s\n", "#", "family", "name", "trim dB", "LUFS",
+                 "dev", "common", "dBTP", "rise", "decay s", "centroid", "flags");
+    std::vector<std::string> claimLines;
     for (int i = options.first; i <= options.last; ++i)
     {
         const auto& sound = bank[(size_t) i];
         const auto& result = results[(size_t) i];
         std::string flags;
-        if (! std::isfinite (result.loudness))
-            flags += "silent ";
-        else if (std::abs (result.loudness - middle) > loudnessToleranceDb)
-            flags += "loudness ";
-        if (! flags.empty())
-            ++flagged;
-        std::printf ("%3d  %-17s %-22s %8.3f %8.2f %7.2f %7.3f %7.2f %8.0f %6.1f  %s\n", i, sound.family,
-                     sound.name, (double) sound.trimDb, result.loudness, result.truePeak, result.attack, result.decay,
-                     result.centroid, result.width, flags.c_str());
+        if (! std::isfinite (result.level) || std::abs (result.level - level.median) > loudnessToleranceDb)
+        {
+            flags += std::isfinite (result.level) ? "level " : "silent ";
+            ++levelFlags;
+        }
+        const auto checks = audit::checkClaims (sound.description, result.note, familyCentroid[sound.family]);
+        for (const auto& check : checks)
+        {
+            ++claimsChecked;
+            const auto line = std::to_string (i) + " " + sound.name + ": \"" + check.claim->words + "\" wants "
+                              + check.claim->property + " " + (check.claim->atLeast ? ">= " : "<= ")
+                              + juce::String (check.threshold, 3).toStdString() + ", measured "
+                              + juce::String (check.measured, 3).toStdString();
+            if (! check.holds)
+            {
+                ++claimFlags;
+                flags += "claim ";
+                claimLines.push_back (line);
+            }
+            else if (options.listClaims)
+                std::printf ("claim holds: %s\n", line.c_str());
+        }
+        if (std::strcmp (sound.family, "Hats and ticks") == 0 && result.hatCentroid < hatCentroidHz)
+        {
+            flags += "dull ";
+            ++drumFlags;
+            claimLines.push_back (std::to_string (i) + " " + sound.name + ": centroid on keys 42 to 46 down to "
+                                  + std::to_string ((int) result.hatCentroid) + " Hz");
+        }
+        if (std::strcmp (sound.family, "Noise percussion") == 0 && result.snareShare < snareShareAbove2k)
+        {
+            flags += "dull ";
+            ++drumFlags;
+            claimLines.push_back (std::to_string (i) + " " + sound.name + ": share above 2 kHz down to "
+                                  + std::to_string ((int) std::lround (100.0 * result.snareShare)) + " %");
+        }
+        if (std::strcmp (sound.family, "Perijove") == 0 && result.orbitMove < orbitMargin * result.stillMove)
+        {
+            flags += "orbit ";
+            ++orbitFlags;
+        }
+        std::printf ("%3d  %-17s %-22s %8.3f %7.2f %+6.2f %7.2f %6.2f %6.3f %7.2f %8.0f  %s\n", i, sound.family,
+                     sound.name, (double) sound.trimDb, result.level, result.level - level.median, result.common,
+                     result.truePeak, result.note.rise, result.note.decay, result.note.centroid, flags.c_str());
     }
+    for (const auto& line : claimLines)
+        std::printf ("missed: %s\n", line.c_str());
+
+    // ---- Variety ----
+    std::vector<double> withinFamily;
+    for (int a = options.first; a <= options.last; ++a)
+        for (int b = a + 1; b <= options.last; ++b)
+            if (std::strcmp (bank[(size_t) a].family, bank[(size_t) b].family) == 0)
+                withinFamily.push_back (audit::spectrogramDistance (results[(size_t) a].spectrogram, results[(size_t) b].spectrogram));
+    const double typical = median (withinFamily);
+    const double duplicateBelow = spectrogramDuplicateShare * typical;
 
     int duplicates = 0;
-    double closest = 1.0e9;
-    int closestA = -1, closestB = -1;
+    double closestParameters = 1.0e9, closestSpectra = 1.0e9;
+    int parametersA = -1, parametersB = -1, spectraA = -1, spectraB = -1;
     for (int a = options.first; a <= options.last; ++a)
         for (int b = a + 1; b <= options.last; ++b)
         {
             const auto& soundA = bank[(size_t) a];
             const auto& soundB = bank[(size_t) b];
             const double parameters = rmsDistance (normalised (soundA.values), normalised (soundB.values));
-            const double features = featureDistance (results[(size_t) a], results[(size_t) b]);
-            if (parameters < closest)
+            const double spectra = audit::spectrogramDistance (results[(size_t) a].spectrogram, results[(size_t) b].spectrogram);
+            if (parameters < closestParameters)
             {
-                closest = parameters;
-                closestA = a;
-                closestB = b;
+                closestParameters = parameters;
+                parametersA = a;
+                parametersB = b;
             }
-            if (parameters < parameterDuplicateDistance
-                || (features < featureDuplicateDistance && parameters < featureCheckParameterDistance))
+            if (spectra < closestSpectra)
+            {
+                closestSpectra = spectra;
+                spectraA = a;
+                spectraB = b;
+            }
+            if (parameters < parameterDuplicateDistance || spectra < duplicateBelow)
             {
                 ++duplicates;
-                std::printf ("near duplicate: %d %s / %d %s (parameter distance %.3f, feature distance %.3f)\n", a,
-                             soundA.name, b, soundB.name, parameters, features);
+                std::printf ("near duplicate: %d %s / %d %s (parameter distance %.3f, spectrogram distance %.2f dB)\n",
+                             a, soundA.name, b, soundB.name, parameters, spectra);
             }
         }
 
-    const auto [lowest, highest] = std::minmax_element (loudness.begin(), loudness.end());
-    std::printf ("\nmedian %.2f LUFS, spread %.2f to %+.2f dB around it\n", middle,
-                 loudness.empty() ? 0.0 : *lowest - middle, loudness.empty() ? 0.0 : *highest - middle);
-    if (closestA >= 0)
-        std::printf ("closest pair by parameters: %d %s / %d %s (%.3f)\n", closestA, bank[(size_t) closestA].name,
-                     closestB, bank[(size_t) closestB].name, closest);
-    std::printf ("%d sounds flagged for level, %d near-duplicate pairs\n", flagged, duplicates);
-    return flagged + duplicates == 0 ? 0 : 1;
+    // ---- Summary ----
+    std::printf ("\nlevel on family phrases: median %.2f LUFS, spread %+.2f to %+.2f dB, %d of %d within %.0f dB\n",
+                 level.median, level.lowest, level.highest, level.within, level.count, loudnessToleranceDb);
+    std::printf ("level on the common phrase: median %.2f LUFS, spread %+.2f to %+.2f dB, %d of %d within %.0f dB\n",
+                 common.median, common.lowest, common.highest, common.within, common.count, loudnessToleranceDb);
+    std::printf ("family medians against the bank's:");
+    for (const auto& [family, values] : familyLevels)
+        std::printf (" %s %+.1f;", family.c_str(), median (values) - level.median);
+    std::printf ("\n");
+
+    std::printf ("descriptions: %d claims checked, %d missed\n", claimsChecked, claimFlags);
+
+    double dullestHat = 1.0e9, dullestSnare = 1.0;
+    for (int i = options.first; i <= options.last; ++i)
+    {
+        if (std::strcmp (bank[(size_t) i].family, "Hats and ticks") == 0)
+            dullestHat = std::min (dullestHat, results[(size_t) i].hatCentroid);
+        if (std::strcmp (bank[(size_t) i].family, "Noise percussion") == 0)
+            dullestSnare = std::min (dullestSnare, results[(size_t) i].snareShare);
+    }
+    std::printf ("drums: lowest hat centroid on keys 42-46 %.0f Hz (at least %.0f), lowest noise-percussion share "
+                 "above 2 kHz %.0f %% (at least %.0f %%), %d flagged\n",
+                 dullestHat < 1.0e9 ? dullestHat : 0.0, hatCentroidHz, 100.0 * dullestSnare, 100.0 * snareShareAbove2k,
+                 drumFlags);
+
+    std::printf ("variety: median within-family spectrogram distance %.2f dB, pairs below %.2f dB flagged\n", typical,
+                 duplicateBelow);
+    // How far envelopes and effects spread inside each family, beside the tones.
+    std::map<std::string, std::vector<const audit::Measured*>> familyNotes;
+    for (int i = options.first; i <= options.last; ++i)
+        familyNotes[bank[(size_t) i].family].push_back (&results[(size_t) i].note);
+    for (const auto& [family, notes] : familyNotes)
+    {
+        auto range = [&notes] (double (*get) (const audit::Measured&)) {
+            double low = 1.0e9, high = -1.0e9;
+            for (const auto* note : notes)
+            {
+                low = std::min (low, get (*note));
+                high = std::max (high, get (*note));
+            }
+            return std::pair { low, high };
+        };
+        const auto rise = range ([] (const audit::Measured& m) { return m.rise; });
+        const auto decay = range ([] (const audit::Measured& m) { return m.decay; });
+        const auto echo = range ([] (const audit::Measured& m) { return std::max (m.echoDb, -60.0); });
+        std::printf ("  %-17s rise %.3f-%.3f s, decay %.2f-%.2f s, echo %.0f to %.0f dB\n", family.c_str(), rise.first,
+                     rise.second, decay.first, decay.second, echo.first, echo.second);
+    }
+    if (spectraA >= 0)
+        std::printf ("closest pair by spectrogram: %d %s / %d %s (%.2f dB); by parameters: %d %s / %d %s (%.3f)\n",
+                     spectraA, bank[(size_t) spectraA].name, spectraB, bank[(size_t) spectraB].name, closestSpectra,
+                     parametersA, bank[(size_t) parametersA].name, parametersB, bank[(size_t) parametersB].name,
+                     closestParameters);
+
+    bool anyOrbit = false;
+    for (int i = options.first; i <= options.last; ++i)
+        if (std::strcmp (bank[(size_t) i].family, "Perijove") == 0)
+        {
+            if (! anyOrbit)
+                std::printf ("orbit: octaves of brightness travel over a held %.0f s note, with the orbit / without "
+                             "(at least %.1f times):\n",
+                             orbitHoldSeconds, orbitMargin);
+            anyOrbit = true;
+            const auto& result = results[(size_t) i];
+            std::printf ("  %3d %-22s %.2f / %.2f (x%.1f)\n", i, bank[(size_t) i].name, result.orbitMove,
+                         result.stillMove, result.orbitMove / std::max (result.stillMove, 1.0e-3));
+        }
+
+    std::printf ("%d sounds flagged for level, %d claims missed, %d dull drums, %d still orbits, %d near-duplicate pairs\n",
+                 levelFlags, claimFlags, drumFlags, orbitFlags, duplicates);
+    return levelFlags + claimFlags + drumFlags + orbitFlags + duplicates == 0 ? 0 : 1;
 }

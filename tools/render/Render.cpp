@@ -1,13 +1,16 @@
 // celvane-render: plays a MIDI file (or a built-in phrase) through the instrument offline into a WAV file.
 // Everything the user gives is checked before rendering starts, so a failed run leaves no output file.
 #include <iostream>
+#include <unistd.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "content/Bank.h"
-#include "sequence/Patterns.h"
-#include "processor/CelvaneProcessor.h"
+#include "Catalogue.h"
+#include "Output.h"
 #include "RenderOptions.h"
+#include "content/Bank.h"
+#include "processor/CelvaneProcessor.h"
+#include "sequence/Patterns.h"
 
 namespace
 {
@@ -15,6 +18,14 @@ int fail (const juce::String& message)
 {
     std::cerr << "celvane-render: " << message << std::endl;
     return 1;
+}
+
+/** h:mm:ss, for lengths a user compares with a song. */
+juce::String clockTime (double seconds)
+{
+    const auto whole = (juce::int64) std::ceil (seconds);
+    return juce::String (whole / 3600) + ":" + juce::String ((whole / 60) % 60).paddedLeft ('0', 2) + ":"
+           + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 
 /** A short phrase that shows the instrument: a melody over held low notes, a chord, sustain and bend. */
@@ -43,39 +54,90 @@ juce::MidiMessageSequence demoPhrase()
     return sequence;
 }
 
+/** Refuses time divisions that give no finite event times: 0 ticks per quarter note, 0 ticks per
+    SMPTE frame, or an SMPTE frame rate the standard does not have (24, 25, 29.97 and 30). */
+bool validTiming (int timeFormat, juce::String& problem)
+{
+    if (timeFormat == 0)
+        problem = "a time division of 0 ticks per quarter note";
+    if (timeFormat < 0)
+    {
+        const int framesPerSecond = -(timeFormat >> 8), ticksPerFrame = timeFormat & 0xff;
+        if (ticksPerFrame == 0)
+            problem = "SMPTE timing with 0 ticks per frame";
+        else if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 && framesPerSecond != 30)
+            problem = "SMPTE timing at " + juce::String (framesPerSecond) + " frames per second";
+    }
+    return problem.isEmpty();
+}
+
 bool readMidi (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
 {
+    if (file.isDirectory())
+    {
+        error = file.getFullPathName() + " is a folder, not a MIDI file";
+        return false;
+    }
     if (! file.existsAsFile())
     {
         error = "MIDI file not found: " + file.getFullPathName();
         return false;
     }
     juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+    {
+        error = "cannot read " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
+        return false;
+    }
     juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream))
+    if (! midi.readFrom (stream))
     {
         error = "not a readable standard MIDI file: " + file.getFullPathName();
+        return false;
+    }
+    juce::String problem;
+    if (! validTiming (midi.getTimeFormat(), problem))
+    {
+        error = "broken MIDI timing in " + file.getFullPathName() + ": " + problem;
         return false;
     }
     midi.convertTimestampTicksToSeconds();
     for (int track = 0; track < midi.getNumTracks(); ++track)
         result.addSequence (*midi.getTrack (track), 0.0);
     result.sort();
+    for (const auto* event : result)
+        if (! std::isfinite (event->message.getTimeStamp()) || event->message.getTimeStamp() < 0.0)
+        {
+            error = "broken MIDI timing in " + file.getFullPathName() + ": an event has no valid time";
+            return false;
+        }
     return true;
 }
 
-/** A factory sound by index or by name (case ignored); -1 when there is none. */
-int findSound (const juce::String& text)
+/** A factory sound by index or by name (case ignored); -1 with a one-line error when there is none. */
+int findSound (const juce::String& text, juce::String& error)
 {
     const auto& sounds = celvane::bank();
+    const auto range = "0.." + juce::String ((int) sounds.size() - 1);
     if (text.containsOnly ("0123456789"))
     {
         const auto index = text.getIntValue();
-        return index >= 0 && index < (int) sounds.size() ? index : -1;
+        if (text.length() <= 6 && index < (int) sounds.size())
+            return index;
+        error = "no factory sound " + text + ": the index range is " + range + " (see --list-sounds)";
+        return -1;
     }
+    juce::StringArray names;
     for (size_t i = 0; i < sounds.size(); ++i)
+    {
         if (text.equalsIgnoreCase (sounds[i].name))
             return (int) i;
+        names.add (sounds[i].name);
+    }
+    const auto near = render::nearest (text, names);
+    error = "no factory sound named " + text
+            + (near.isEmpty() ? juce::String() : "; did you mean " + near.joinIntoString (", ") + "?")
+            + " (a name or an index " + range + ", see --list-sounds)";
     return -1;
 }
 
@@ -91,33 +153,79 @@ bool applySettings (CelvaneProcessor& processor, const juce::Array<render::Setti
 {
     for (const auto& setting : settings)
     {
-        auto* parameter = processor.parameters.getParameter (setting.id);
-        if (parameter == nullptr)
-        {
-            error = "unknown parameter id: " + setting.id;
+        juce::RangedAudioParameter* parameter = nullptr;
+        float value = 0.0f;
+        if (! render::resolveSetting (processor.parameters, setting, parameter, value, error))
             return false;
-        }
-        const auto& range = parameter->getNormalisableRange();
-        if (setting.value < range.start || setting.value > range.end)
-        {
-            error = "value " + juce::String (setting.value) + " for " + setting.id + " is outside "
-                    + juce::String (range.start) + ".." + juce::String (range.end);
-            return false;
-        }
-        parameter->setValueNotifyingHost (range.convertTo0to1 (setting.value));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
     return true;
 }
-} // namespace
 
-int main (int argc, char** argv)
+/** An output must not be one of the files the run reads, nor the other output. */
+bool checkOverlaps (const render::Options& options, const render::Destination& output, const juce::File& clip, juce::String& error)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    struct Named
+    {
+        juce::File file;
+        const char* what;
+    };
+    const Named inputs[] = { { options.midiFile, "the MIDI file" }, { options.soundFile, "the sound file" } };
+    const Named outputs[] = { { output.file, "the WAV output" }, { clip, "the MIDI clip" } };
+    for (const auto& target : outputs)
+    {
+        if (target.file == juce::File())
+            continue;
+        for (const auto& source : inputs)
+            if (source.file != juce::File() && render::sameFile (source.file, target.file))
+            {
+                error = juce::String (target.what) + " would overwrite " + source.what + " " + source.file.getFullPathName();
+                return false;
+            }
+    }
+    if (output.file != juce::File() && clip != juce::File() && render::sameFile (output.file, clip))
+    {
+        error = "the WAV output and the MIDI clip are the same file: " + clip.getFullPathName();
+        return false;
+    }
+    return true;
+}
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+/** Progress on a terminal as one updating line; in a log a line per tenth, and only for long renders. */
+class Progress
+{
+public:
+    explicit Progress (bool longRender) : terminal (isatty (STDERR_FILENO) == 1), shown (longRender) {}
 
+    void update (juce::int64 done, juce::int64 total)
+    {
+        const int percent = (int) (100 * done / juce::jmax ((juce::int64) 1, total));
+        if (! shown || percent == last || (! terminal && percent / 10 == last / 10))
+            return;
+        last = percent;
+        if (terminal)
+            std::cerr << "\rrendering " << percent << "%" << std::flush;
+        else
+            std::cerr << "rendering " << percent / 10 * 10 << "%" << std::endl;
+    }
+
+    /** Ends the terminal's progress line, so that what follows starts on a line of its own. */
+    void end()
+    {
+        if (shown && terminal && last >= 0)
+            std::cerr << std::endl;
+        last = -1;
+    }
+
+    ~Progress() { end(); }
+
+private:
+    bool terminal, shown;
+    int last = -1;
+};
+
+int run (const juce::StringArray& arguments)
+{
     render::Options options;
     juce::String error;
     if (! render::parse (arguments, options, error))
@@ -127,18 +235,59 @@ int main (int argc, char** argv)
         std::cout << render::usage();
         return 0;
     }
+    if (options.version)
+    {
+        std::cout << "celvane-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
     if (options.listSounds)
     {
         listSounds();
         return 0;
     }
+    if (options.listParameters || options.listPatterns)
+    {
+        CelvaneProcessor processor;
+        std::cout << (options.listParameters ? render::describeParameters (processor) : render::describePatterns());
+        return 0;
+    }
 
-    const int sound = options.sound.isEmpty() ? 0 : findSound (options.sound);
+    const int sound = options.sound.isEmpty() ? 0 : findSound (options.sound, error);
     if (sound < 0)
-        return fail ("no factory sound named " + options.sound + " (see --list-sounds)");
+        return fail (error);
 
-    if (options.pattern >= (int) celvane::patterns().size())
-        return fail ("no factory pattern " + juce::String (options.pattern) + " (0.." + juce::String ((int) celvane::patterns().size() - 1) + ")");
+    const auto numPatterns = (int) celvane::patterns().size();
+    if (options.pattern >= numPatterns)
+        return fail ("no factory pattern " + juce::String (options.pattern) + ": the index range is 0.." + juce::String (numPatterns - 1)
+                     + " (see --list-patterns)");
+    if (options.pattern < 0 && options.barsGiven)
+        return fail ("--bars sets how long a factory pattern plays and needs --pattern N");
+    if (options.pattern < 0 && options.midiExport != juce::File())
+        return fail ("--export-midi writes the factory pattern as a MIDI clip and needs --pattern N");
+
+    if (options.soundFile != juce::File())
+    {
+        if (options.soundFile.isDirectory())
+            return fail (options.soundFile.getFullPathName() + " is a folder, not a sound file");
+        if (! options.soundFile.existsAsFile())
+            return fail ("sound file not found: " + options.soundFile.getFullPathName());
+        juce::FileInputStream stream (options.soundFile);
+        if (! stream.openedOk())
+            return fail ("cannot read the sound file " + options.soundFile.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+    }
+
+    render::Destination output, clip;
+    if (! render::resolveDestination (options.output, output, error))
+        return fail (error);
+    if (options.midiExport != juce::File())
+    {
+        if (! render::resolveDestination (options.midiExport.getFullPathName(), clip, error))
+            return fail (error);
+        if (clip.kind != render::Destination::Kind::file)
+            return fail ("--export-midi needs a file, not " + clip.path);
+    }
+    if (! checkOverlaps (options, output, clip.file, error))
+        return fail (error);
 
     juce::MidiMessageSequence midi;
     if (options.midiFile != juce::File())
@@ -152,7 +301,7 @@ int main (int argc, char** argv)
     CelvaneProcessor processor;
     processor.factory (sound);
     if (options.soundFile != juce::File() && ! processor.readPatch (options.soundFile))
-        return fail ("not a readable Celvane sound file: " + options.soundFile.getFullPathName());
+        return fail ("not a valid Celvane sound file: " + options.soundFile.getFullPathName());
     if (options.pattern >= 0)
     {
         processor.sequence.load (options.pattern);
@@ -161,28 +310,7 @@ int main (int argc, char** argv)
     if (! applySettings (processor, options.settings, error))
         return fail (error);
 
-    if (options.midiExport != juce::File() && ! processor.sequence.exportMidi (options.midiExport))
-        return fail ("cannot write the MIDI clip " + options.midiExport.getFullPathName());
-
-    // Open the output before rendering: an unwritable path fails fast and leaves nothing behind.
-    juce::TemporaryFile temporary (options.outputFile);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-        if (! stream->openedOk())
-            return fail ("cannot write " + options.outputFile.getFullPathName());
-        writer.reset (wav.createWriterFor (stream.get(), options.sampleRate, 2, 24, {}, 0));
-        if (writer == nullptr)
-            return fail ("cannot write a WAV file at this sample rate: " + options.outputFile.getFullPathName());
-        stream.release(); // the writer owns it now
-    }
-
-    const int blockSize = options.blockSize;
     const double rate = options.sampleRate;
-    processor.setPlayConfigDetails (0, 2, rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
-
     double lastEvent = midi.getNumEvents() > 0 ? midi.getEndTime() : 0.0;
     if (options.pattern >= 0)
     {
@@ -190,20 +318,59 @@ int main (int argc, char** argv)
         lastEvent = juce::jmax (lastEvent, options.bars * 4.0 * 60.0 / tempo);
     }
     if (options.pad >= 0)
-    {
         lastEvent = juce::jmax (lastEvent, options.padSeconds);
-        processor.padState.noteOn (1, options.pad, 0.8f); // as the harmony panel presses it
+    const auto lengthSeconds = lastEvent + options.tailSeconds;
+    if (lengthSeconds > options.maxLengthSeconds)
+        return fail ("the render would last " + clockTime (lengthSeconds) + " (the last event is at " + clockTime (lastEvent)
+                     + "), longer than the limit of " + clockTime (options.maxLengthSeconds)
+                     + "; allow it with --max-length SECONDS");
+
+    // Open the output before rendering: an unwritable path fails fast and leaves nothing behind.
+    const auto totalSamples = (juce::int64) std::ceil (lengthSeconds * rate);
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    render::DirectStream* direct = nullptr;
+    std::unique_ptr<juce::OutputStream> stream;
+    if (output.kind == render::Destination::Kind::file)
+    {
+        temporary = std::make_unique<juce::TemporaryFile> (output.file);
+        auto file = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+        if (! file->openedOk())
+            return fail ("cannot write " + output.file.getFullPathName() + ": " + file->getStatus().getErrorMessage());
+        stream = std::move (file);
     }
+    else
+    {
+        auto pipe = std::make_unique<render::DirectStream> (output.descriptor);
+        direct = pipe.get();
+        stream = std::move (pipe);
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot write a WAV file at this sample rate: " + output.path);
+    stream.release(); // the writer owns it now
+    if (direct != nullptr && ! direct->start (rate, 2, 24, totalSamples))
+        return fail ("writing failed: " + output.path);
+
+    const int blockSize = options.blockSize;
+    processor.setPlayConfigDetails (0, 2, rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    if (options.pad >= 0)
+        processor.padState.noteOn (1, options.pad, 0.8f); // as the harmony panel presses it
     const auto padRelease = (juce::int64) std::llround (options.padSeconds * rate);
-    const auto totalSamples = (juce::int64) std::ceil ((lastEvent + options.tailSeconds) * rate);
-    const bool showProgress = totalSamples > (juce::int64) (rate * 20.0);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer events;
     int nextEvent = 0;
-    int lastPercent = -1;
+    Progress progress (totalSamples > (juce::int64) (rate * 20.0));
     for (juce::int64 position = 0; position < totalSamples; position += blockSize)
     {
+        if (render::stopSignal() != 0)
+        {
+            progress.end();
+            return fail ("interrupted; nothing was written to " + output.path);
+        }
+
         const int length = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
         events.clear();
         while (nextEvent < midi.getNumEvents())
@@ -222,22 +389,45 @@ int main (int argc, char** argv)
         buffer.setSize (2, length, false, false, true);
         processor.processBlock (buffer, events);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
-            return fail ("writing failed: " + options.outputFile.getFullPathName());
-
-        const int percent = (int) (100 * (position + length) / totalSamples);
-        if (showProgress && percent / 10 != lastPercent / 10)
         {
-            std::cerr << "rendering " << percent << "%\r" << std::flush;
-            lastPercent = percent;
+            progress.end();
+            return fail ("writing failed: " + output.path);
         }
+        progress.update (position + length, totalSamples);
     }
-    if (showProgress)
-        std::cerr << std::endl;
 
     writer.reset();
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot replace " + options.outputFile.getFullPathName());
+    // The clip comes last, so a failed or interrupted render leaves neither output behind.
+    if (clip.file != juce::File() && ! processor.sequence.exportMidi (clip.file))
+        return fail ("cannot write the MIDI clip " + clip.file.getFullPathName());
+    if (temporary != nullptr && ! temporary->overwriteTargetFileWithTemporary())
+        return fail ("cannot replace " + output.file.getFullPathName());
 
-    std::cout << options.outputFile.getFullPathName() << std::endl;
+    // Standard output carries the audio itself; anywhere else, say where it went.
+    if (! output.isStandardOutput)
+        std::cout << (temporary != nullptr ? output.file.getFullPathName() : output.path) << std::endl;
     return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    render::catchStopSignals();
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    int status = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        status = run (arguments);
+    }
+
+    // The temporary file is gone by now; end as the signal would have ended us.
+    if (const int signal = render::stopSignal())
+    {
+        std::signal (signal, SIG_DFL);
+        std::raise (signal);
+    }
+    return status;
 }

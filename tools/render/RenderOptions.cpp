@@ -20,16 +20,23 @@ bool parseNumber (const juce::String& text, double& result)
 
 juce::String usage()
 {
-    return "usage: celvane-render [MIDI_FILE] [-o OUT.wav] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
-           "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B]] [--export-midi FILE] [--pad N]\n"
-           "                      [--set ID=VALUE ...] [--list-sounds]\n"
-           "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a WAV file.\n"
+    return "usage: celvane-render [MIDI_FILE] [-o OUT.wav|-] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
+           "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B] [--export-midi FILE]]\n"
+           "                      [--pad N] [--set ID=VALUE ...] [--max-length SECONDS]\n"
+           "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
+           "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
+           "  -o FILE             the WAV file (default celvane-render.wav); - writes to standard output\n"
+           "  --rate HZ           sample rate, 8000..384000 (default 48000)\n"
+           "  --block SAMPLES     block size, 1..65536 (default 256)\n"
+           "  --tail SECONDS      time rendered after the last event, 0..600 (default 3)\n"
            "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
            "  --clv FILE          applies a sound file\n"
-           "  --pattern N         plays factory pattern N on the internal clock for --bars bars (default 2)\n"
+           "  --pattern N         plays factory pattern N (see --list-patterns) on the internal clock\n"
+           "  --bars B            bars of the pattern to play, 1..256 (default 2)\n"
            "  --export-midi FILE  also writes the pattern as a MIDI clip\n"
            "  --pad N             holds chord pad N (0..7) for two seconds from the start\n"
-           "  --set ID=VALUE      sets the parameter ID, in its own units (choices by index)\n";
+           "  --set ID=VALUE      sets a parameter in its own unit; a choice by index or name (see --list-params)\n"
+           "  --max-length S      longest render allowed, in seconds (default 3600)\n";
 }
 
 bool parse (const juce::StringArray& arguments, Options& options, juce::String& error)
@@ -56,7 +63,7 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
         {
             if (! next (value))
                 return false;
-            options.outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+            options.output = value;
         }
         else if (argument == "--rate")
         {
@@ -93,6 +100,23 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
         }
         else if (argument == "--list-sounds")
             options.listSounds = true;
+        else if (argument == "--list-params")
+            options.listParameters = true;
+        else if (argument == "--list-patterns")
+            options.listPatterns = true;
+        else if (argument == "--version")
+            options.version = true;
+        else if (argument == "--max-length")
+        {
+            if (! next (value))
+                return false;
+            if (! parseNumber (value, number) || number <= 0.0)
+            {
+                error = "--max-length must be a positive number of seconds: " + value;
+                return false;
+            }
+            options.maxLengthSeconds = number;
+        }
         else if (argument == "--sound")
         {
             if (! next (value))
@@ -122,32 +146,42 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             }
             options.pad = (int) number;
         }
-        else if (argument == "--pattern" || argument == "--bars")
+        else if (argument == "--pattern")
         {
             if (! next (value))
                 return false;
-            const bool isPattern = argument == "--pattern";
-            const double lowest = isPattern ? 0.0 : 1.0, highest = isPattern ? 1.0e6 : 256.0; // the renderer checks the pattern against the bank
-            if (! parseNumber (value, number) || number < lowest || number > highest || number != std::floor (number))
+            // The renderer checks the index against the factory set and names its range.
+            if (! parseNumber (value, number) || number < 0.0 || number > 1.0e6 || number != std::floor (number))
             {
-                error = argument + " must be a whole number from " + juce::String ((int) lowest) + " to "
-                        + juce::String ((int) highest) + ": " + value;
+                error = "--pattern needs a factory pattern index (see --list-patterns): " + value;
                 return false;
             }
-            (isPattern ? options.pattern : options.bars) = (int) number;
+            options.pattern = (int) number;
+        }
+        else if (argument == "--bars")
+        {
+            if (! next (value))
+                return false;
+            if (! parseNumber (value, number) || number < 1.0 || number > 256.0 || number != std::floor (number))
+            {
+                error = "--bars must be a whole number from 1 to 256: " + value;
+                return false;
+            }
+            options.bars = (int) number;
+            options.barsGiven = true;
         }
         else if (argument == "--set")
         {
             if (! next (value))
                 return false;
             const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
-            const auto text = value.fromFirstOccurrenceOf ("=", false, false);
-            if (id.isEmpty() || ! value.contains ("=") || ! parseNumber (text, number))
+            const auto text = value.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (id.isEmpty() || text.isEmpty() || ! value.contains ("="))
             {
-                error = "--set needs ID=VALUE with a number: " + value;
+                error = "--set needs ID=VALUE: " + value;
                 return false;
             }
-            options.settings.add ({ id, (float) number });
+            options.settings.add ({ id, text });
         }
         else if (argument.startsWith ("-"))
         {

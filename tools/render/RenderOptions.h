@@ -8,13 +8,13 @@ namespace render
 struct Setting
 {
     juce::String id;
-    float value = 0.0f;
+    juce::String text; // a number in the parameter's unit, or a choice's index or name
 };
 
 struct Options
 {
     juce::File midiFile;   // none: the built-in demo phrase
-    juce::File outputFile { juce::File::getCurrentWorkingDirectory().getChildFile ("celvane-render.wav") };
+    juce::String output { "celvane-render.wav" }; // "-": standard output
     double sampleRate = 48000.0;
     int blockSize = 256;
     double tailSeconds = 3.0;
@@ -23,10 +23,15 @@ struct Options
     juce::File soundFile;      // a ".clv" sound file, applied after the factory sound
     int pattern = -1;          // factory pattern played on the internal clock; -1: none
     int bars = 2;              // bars of the pattern to render
+    bool barsGiven = false;
     int pad = -1;              // chord pad held from the start for padSeconds; -1: none
     double padSeconds = 2.0;
     juce::File midiExport;     // where to export the pattern as a MIDI clip
+    double maxLengthSeconds = 3600.0; // longer renders are refused: a stray late event is no song
     bool listSounds = false;
+    bool listParameters = false;
+    bool listPatterns = false;
+    bool version = false;
     bool help = false;
 };
 

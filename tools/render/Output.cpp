@@ -1,0 +1,184 @@
+#include "Output.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+volatile std::sig_atomic_t receivedSignal = 0;
+
+extern "C" void onStopSignal (int signal)
+{
+    receivedSignal = signal;
+}
+
+/** The last link target of a dangling chain of symbolic links; the path itself when it is no link. */
+juce::File endOfLinks (juce::File file)
+{
+    for (int hop = 0; hop < 40; ++hop) // the kernel's own limit on nested links
+    {
+        struct stat info {};
+        if (lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return file;
+        char target[PATH_MAX];
+        const auto length = readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+        if (length <= 0)
+            return file;
+        target[length] = '\0';
+        file = file.getParentDirectory().getChildFile (juce::String::fromUTF8 (target, (int) length));
+    }
+    return file;
+}
+
+void putLittleEndian (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte ((char) ((value >> (8 * i)) & 0xff));
+}
+} // namespace
+
+bool resolveDestination (const juce::String& path, Destination& result, juce::String& error)
+{
+    result = {};
+    result.path = path;
+    if (path == "-")
+    {
+        result.kind = Destination::Kind::stream;
+        result.descriptor = STDOUT_FILENO;
+        result.isStandardOutput = true;
+        return true;
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto name = file.getFullPathName();
+    struct stat info {};
+    if (stat (name.toRawUTF8(), &info) == 0)
+    {
+        if (S_ISDIR (info.st_mode))
+        {
+            error = name + " is a folder; give a file name with -o";
+            return false;
+        }
+        if (S_ISREG (info.st_mode))
+        {
+            char real[PATH_MAX];
+            if (realpath (name.toRawUTF8(), real) == nullptr)
+            {
+                error = "cannot resolve " + name;
+                return false;
+            }
+            result.file = juce::File (juce::String::fromUTF8 (real));
+            return true;
+        }
+        if (S_ISFIFO (info.st_mode) || S_ISCHR (info.st_mode))
+        {
+            result.kind = Destination::Kind::stream;
+            result.descriptor = open (name.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            if (result.descriptor < 0)
+            {
+                error = "cannot write " + name + ": " + juce::String (std::strerror (errno));
+                return false;
+            }
+            struct stat standardOutput {};
+            result.isStandardOutput = fstat (STDOUT_FILENO, &standardOutput) == 0 && standardOutput.st_dev == info.st_dev
+                                      && standardOutput.st_ino == info.st_ino;
+            return true;
+        }
+        error = name + " is not a regular file, a pipe or a terminal; it is left alone";
+        return false;
+    }
+
+    // Nothing there yet (or a link to nothing): the file is created where the links end.
+    result.file = endOfLinks (file);
+    const auto folder = result.file.getParentDirectory();
+    if (! folder.isDirectory())
+    {
+        error = "the output folder does not exist: " + folder.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    if (stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return endOfLinks (a) == endOfLinks (b);
+}
+
+bool DirectStream::start (double sampleRate, int channels, int bitsPerSample, juce::int64 frames)
+{
+    // Lengths beyond what RIFF can hold are written as the largest value, as streaming tools do.
+    constexpr juce::uint64 largest = 0xffffffffu;
+    const auto blockAlign = (juce::uint32) (channels * bitsPerSample / 8);
+    const auto dataBytes = juce::jmin ((juce::uint64) frames * blockAlign, largest - 36);
+    const auto rate = (juce::uint32) juce::roundToInt (sampleRate);
+
+    juce::MemoryOutputStream header;
+    header.write ("RIFF", 4);
+    putLittleEndian (header, (juce::uint32) (dataBytes + 36), 4);
+    header.write ("WAVEfmt ", 8);
+    putLittleEndian (header, 16, 4);
+    putLittleEndian (header, 1, 2); // integer PCM
+    putLittleEndian (header, (juce::uint32) channels, 2);
+    putLittleEndian (header, rate, 4);
+    putLittleEndian (header, rate * blockAlign, 4);
+    putLittleEndian (header, blockAlign, 2);
+    putLittleEndian (header, (juce::uint32) bitsPerSample, 2);
+    header.write ("data", 4);
+    putLittleEndian (header, (juce::uint32) dataBytes, 4);
+
+    started = true;
+    return writeAll (header.getData(), header.getDataSize());
+}
+
+bool DirectStream::write (const void* data, size_t numBytes)
+{
+    position += (juce::int64) numBytes;
+    return ! started || writeAll (data, numBytes); // before start: the writer's provisional header
+}
+
+bool DirectStream::writeAll (const void* data, size_t numBytes)
+{
+    auto* bytes = static_cast<const char*> (data);
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, bytes, numBytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+    return true;
+}
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : { SIGINT, SIGTERM })
+    {
+        // A signal ignored by whoever started us (a background job of a script, nohup) stays ignored.
+        struct sigaction current {};
+        if (sigaction (signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaction (signal, &action, nullptr);
+    }
+}
+
+int stopSignal()
+{
+    return (int) receivedSignal;
+}
+} // namespace render
