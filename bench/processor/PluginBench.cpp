@@ -32,17 +32,18 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate, int block)
     return format.createInstanceFromDescription (*types[0], rate, block, error);
 }
 
-// Sets the hosted parameters to a sound, row by row of the sound table (the host sees the instrument's
-// parameters in its own order, so a local instance tells where each row sits and how it is normalised).
+// Sets the hosted parameters to a sound, row by row of the sound table: a local instance tells each
+// row's name (as the host shows it) and how its value is normalised.
 void setSound (juce::AudioPluginInstance& plugin, const celvane::SoundValues& values)
 {
     CelvaneProcessor reference;
-    const auto& own = reference.getParameters();
-    const auto& hosted = plugin.getParameters();
     for (std::size_t row = 0; row < celvane::specs.size(); ++row)
-        for (int i = 0; i < own.size(); ++i)
-            if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (own[i]); p != nullptr && p->paramID == celvane::specs[row].id)
-                hosted[i]->setValueNotifyingHost (p->convertTo0to1 (values[row]));
+    {
+        auto* own = reference.parameters.getParameter (celvane::specs[row].id);
+        for (auto* hosted : plugin.getParameters())
+            if (own != nullptr && hosted->getName (128) == own->getName (128))
+                hosted->setValueNotifyingHost (own->convertTo0to1 (values[row]));
+    }
 }
 
 void plugin (benchmark::State& state, double rate, int voices)
