@@ -204,13 +204,14 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
                 store (firstDelay + i, firstTap + depth * sineAt (sinePairs, p));
                 store (secondDelay + i, secondTap + depth * sineAt (sinePairs, p + secondOffset));
             }
+            // The shortest tap (17 ms less 10 ms of depth) is longer than a chunk: every tap reads
+            // samples stored before it, so the chunk is read first and pushed after.
+            float taps[padded];
             for (int i = 0; i < n; ++i)
-            {
-                const float tap1 = line.read (firstDelay[i]);
-                const float tap2 = line.read (secondDelay[i]);
-                line.push (x[i]);
-                x[i] = x[i] + (0.55f * tap1 + 0.45f * tap2 - x[i]) * 0.72f * mixChorus;
-            }
+                taps[i] = 0.55f * line.readAhead (firstDelay[i], i) + 0.45f * line.readAhead (secondDelay[i], i);
+            line.pushBlock (x, n);
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mixChorus;
         }
     }
     if (anyColour)

@@ -54,6 +54,21 @@ public:
             return data[i] + (data[j] - data[i]) * (d - (float) whole);
         }
 
+        /** What read (d) will return after ahead more pushes, for a delay longer than those pushes
+            (d > ahead), so the sample read was stored before them. */
+        float readAhead (float d, int ahead) const noexcept
+        {
+            const int whole = (int) d;
+            int i = writeIndex + ahead - whole;
+            if (i < 0)
+                i += length();
+            else if (i >= length())
+                i -= length();
+            const int j = i == 0 ? length() - 1 : i - 1;
+            const float* data = buffer.data();
+            return data[i] + (data[j] - data[i]) * (d - (float) whole);
+        }
+
         /** The sample the next push overwrites: the line's full delay. */
         float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
 
