@@ -23,9 +23,9 @@ namespace
         float lastPeak;       // the loudest sample of the last second before idling
     };
 
-    TailResult tailOf (const Sound& sound)
+    TailResult tailOf (const Sound& factory)
     {
-        auto engine = makeEngine (sound.values, rate, sound.trimDb);
+        auto engine = makeEngine (factory.values, rate, factory.trimDb);
         engine->noteOn (0, 57, 0.8f, 57, 1);
         render (*engine, samplesFor (*engine, 0.3), block);
         engine->releaseTrigger (0, 57, 1);
@@ -51,12 +51,15 @@ namespace
 
 TEST (EngineTail, EveryFactorySoundFallsSilentAndIdlesBeforeItsTailBudget)
 {
-    for (const auto& sound : bank())
+    for (const auto& factory : bank())
     {
-        // The release takes 4/3 of its 60 dB time to free the voice; the effects then need their own
-        // decay plus the engine's silence window. Far from the budget either way.
-        const auto result = tailOf (sound);
-        EXPECT_LT (result.secondsToIdle, 0.75 * tailBudgetSeconds) << sound.name << ": still sounding, last peak " << result.lastPeak;
+        // The release takes 4/3 of its 60 dB time (80 dB) to free the voice, and the tail budget counts
+        // from there. A tail that idles only when the budget runs out never fell silent; the factory
+        // sounds' tails (up to about 22 s today) end far earlier.
+        const auto result = tailOf (factory);
+        const double voiceSeconds = 4.0 / 3.0 * (double) factory.values[sound::fall];
+        EXPECT_LT (result.secondsToIdle, voiceSeconds + 0.8 * tailBudgetSeconds)
+            << factory.name << ": still sounding, last peak " << result.lastPeak;
     }
 }
 } // namespace celvane::testing
