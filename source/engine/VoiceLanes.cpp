@@ -94,8 +94,10 @@ namespace
             #if CELVANE_LANES_WIDTH == 8
                 auto pairsOf = [pairs] (std::uint32_t first, std::uint32_t second)
                 {
-                    return _mm_castpd_ps (_mm_loadh_pd (_mm_load_sd ((const double*) (pairs + first)),
-                                                        (const double*) (pairs + second)));
+                    double lowPair, highPair; // two floats each, moved as one
+                    std::memcpy (&lowPair, pairs + first, sizeof (lowPair));
+                    std::memcpy (&highPair, pairs + second, sizeof (highPair));
+                    return _mm_castpd_ps (_mm_set_pd (highPair, lowPair));
                 };
                 const __m256 low = _mm256_set_m128 (pairsOf (i.at[4], i.at[5]), pairsOf (i.at[0], i.at[1]));
                 const __m256 high = _mm256_set_m128 (pairsOf (i.at[6], i.at[7]), pairsOf (i.at[2], i.at[3]));
