@@ -107,7 +107,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     addAndMakeVisible (spaceModules);
     for (auto& menu : effectMenus)
         addAndMakeVisible (menu);
-    // Preset choice from these menus is wired by the effect-menu code; until then they only list presets.
+    // Each menu applies its chosen preset; rebuildEffects installs the handlers with the items.
     rebuildEffects();
 
     spaceModules.setName ("Space modules");

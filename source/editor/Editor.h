@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +15,8 @@
 #include "LibraryPanel.h"
 #include "PerformanceKeyboard.h"
 #include "SequencePanel.h"
+
+#include "../processor/Specs.h"
 
 class CelvaneProcessor;
 
@@ -77,6 +80,12 @@ public:
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
         bool keyPressed (const juce::KeyPress& key) override;
+        void focusGained (FocusChangeType) override { repaint(); }
+        void focusLost (FocusChangeType) override { repaint(); }
+
+        /** The orbit's point at angle (radians) around the normalised set point (s, d) at depth k (0..1),
+            normalised: each half-axis is k times the room left toward that edge. */
+        static juce::Point<float> orbitPoint (float s, float d, float k, float angle);
 
     private:
         CelvaneProcessor& processor;
@@ -109,6 +118,12 @@ public:
     void updateIndicators();
     /** The value text of row (0..49, 50 for the clock dial) at value x, as the dials show it. */
     static juce::String valueText (int row, double x);
+    /** The preset (0..7) of effect module moduleIndex (0..5) that the sound values lie on within half a
+        dial step, the echo module also needing its clock division; -1 when none ("Custom"). */
+    static int matchingPreset (int moduleIndex, const celvane::SoundValues& values, int division);
+    /** The synchronised echo times at bpm for a clock division, as the "Space" page shows them; empty
+        while the echo runs free. */
+    static juce::String echoText (int division, double bpm);
 
 private:
     friend struct CelvaneEditorProbe; // tests reach the children through it, as a user would see them
@@ -134,6 +149,12 @@ private:
     void browse (bool save);
     void installSoundHandlers();
     void closeLibrary();
+    void changeWithUndo (const std::function<void()>& change);
+    /** Where the chooser of Open (the sound folder) or Save as (the sound's cleaned name in it) starts. */
+    juce::File browseStart (bool save) const;
+    /** The chooser's result: the empty file when cancelled. */
+    void browsed (bool save, const juce::File& result);
+    void applyPreset (int slot);
 
     Skin skin;
     Flight flight;

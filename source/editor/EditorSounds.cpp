@@ -1,9 +1,30 @@
-// The header's sound controls: the sound menu with previous and next, the library, the favourite star,
-// the A/B comparison, Open and Save as, and Inspire, Evolve and Undo in the banner.
+// The header's sound controls (menu, previous and next, library, star, A/B, Open, Save as) and the banner's
+// Inspire, Evolve and Undo. The processor loads and saves; this keeps menu, description, library and star in step.
 #include "Editor.h"
 
 #include "../content/Bank.h"
 #include "../processor/CelvaneProcessor.h"
+
+namespace
+{
+constexpr int firstUserId = LibraryPanel::firstUserId;
+const char* const soundPattern = "*.clv";
+const char* const userFamily = LibraryPanel::userFamily;
+// The maker folder's folder of this instrument's previous edition; its sounds are listed too.
+const char* const previousEdition = "Celvane 4";
+
+// How long each status sentence stays, in ticks of the 12 Hz timer.
+constexpr int copyTicks = 22;
+constexpr int failedPickTicks = 40;
+constexpr int fileTicks = 42;
+
+int bankSize() { return (int) celvane::bank().size(); }
+
+void addSounds (juce::Array<juce::File>& files, const juce::File& folder)
+{
+    files.addArray (folder.findChildFiles (juce::File::findFiles, false, soundPattern, juce::File::FollowSymlinks::yes));
+}
+} // namespace
 
 void CelvaneEditor::installSoundHandlers()
 {
@@ -20,28 +41,207 @@ void CelvaneEditor::installSoundHandlers()
     inspireButton.setTooltip ("Discover another factory sound. Undo recalls the previous patch.");
     evolveButton.setTooltip ("Create a related variation in colour, motion and space.");
     undoButton.setTooltip ("Restore the sound before the last Inspire or Evolve.");
-    // Not built yet: the click handlers of these controls and the library's callbacks. Until then the
-    // controls keep their places, texts and names but do nothing.
+
+    soundMenu.onChange = [this] { selectSound (soundMenu.getSelectedId()); };
+    // Previous and next step through the factory bank only; from a user sound (index -1) next goes to
+    // the first sound and previous to the last.
+    previousButton.onClick = [this] {
+        const int n = bankSize();
+        processor.factory ((juce::jmax (processor.factoryIndex.load(), 0) + n - 1) % n);
+        syncSound();
+    };
+    nextButton.onClick = [this] {
+        processor.factory ((processor.factoryIndex.load() + 1) % bankSize());
+        syncSound();
+    };
+    browseButton.onClick = [this] { showLibrary (! library.isVisible()); };
+    favouriteButton.onClick = [this] { library.toggleStar(); };
+    compareA.onClick = [this] { compare (0); };
+    compareB.onClick = [this] { compare (1); };
+    copyButton.onClick = [this] {
+        processor.getStateInformation (slots[(size_t) (1 - activeSlot)]);
+        status = activeSlot == 0 ? "Sound A copied to B." : "Sound B copied to A.";
+        statusTicks = copyTicks;
+        repaint();
+    };
+    inspireButton.onClick = [this] { changeWithUndo ([this] { processor.inspire(); }); };
+    evolveButton.onClick = [this] { changeWithUndo ([this] { processor.evolve(); }); };
+    undoButton.onClick = [this] {
+        // Only while no other sound change came between: the revision still is the one after the change.
+        if (processor.soundRevision.load() == undoRevision)
+            processor.restoreSound (undoState);
+        syncSound();
+    };
+    openButton.onClick = [this] { browse (false); };
+    saveButton.onClick = [this] { browse (true); };
+
+    library.onChoose = [this] (int id) { selectSound (id); };
+    library.onClose = [this] { closeLibrary(); };
+    library.onStarsChanged = [this] { favouriteButton.setToggleState (library.starred(), juce::dontSendNotification); };
 }
 
-// Not built yet: the menu of factory families and user sounds. The menu shows the current sound's name.
-void CelvaneEditor::rebuildMenu() {}
+void CelvaneEditor::changeWithUndo (const std::function<void()>& change)
+{
+    processor.getStateInformation (undoState);
+    change();
+    undoRevision = processor.soundRevision.load();
+    syncSound();
+}
+
+void CelvaneEditor::rebuildMenu()
+{
+    soundMenu.clear (juce::dontSendNotification);
+    auto& root = *soundMenu.getRootMenu();
+
+    // One sub-menu per family in order of first appearance; a family the bank lists in two runs
+    // still gets one sub-menu, its sounds in bank order.
+    const auto& sounds = celvane::bank();
+    juce::StringArray families;
+    for (const auto& sound : sounds)
+        families.addIfNotAlreadyThere (sound.family);
+    for (const auto& family : families)
+    {
+        juce::PopupMenu sub;
+        for (size_t i = 0; i < sounds.size(); ++i)
+            if (family == sounds[i].family)
+                sub.addItem ((int) i + 1, sounds[i].name);
+        root.addSubMenu (family, sub);
+    }
+
+    userFiles.clear();
+    const auto folder = processor.library();
+    addSounds (userFiles, folder);
+    addSounds (userFiles, folder.getParentDirectory().getSiblingFile (previousEdition).getChildFile ("Sounds"));
+    if (userFiles.size() > 1)
+        userFiles.sort();
+
+    library.refresh (userFiles);
+
+    if (! userFiles.isEmpty())
+    {
+        juce::PopupMenu sub;
+        for (int i = 0; i < userFiles.size(); ++i)
+            sub.addItem (firstUserId + i, userFiles.getReference (i).getFileNameWithoutExtension());
+        root.addSubMenu (userFamily, sub);
+    }
+}
 
 void CelvaneEditor::syncSound()
 {
     const int index = processor.factoryIndex.load();
-    const auto& sounds = celvane::bank();
+    soundMenu.setSelectedId (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
     soundMenu.setText (processor.soundName(), juce::dontSendNotification);
+    const auto& sounds = celvane::bank();
     description = index >= 0 && index < (int) sounds.size() ? juce::String (sounds[(size_t) index].description)
                                                              : juce::String ("User sound");
+
+    int id = index + 1;
+    if (index < 0)
+    {
+        const auto name = soundMenu.getText();
+        for (int i = 0; i < userFiles.size() && id == 0; ++i)
+            if (userFiles.getReference (i).getFileNameWithoutExtension() == name)
+                id = firstUserId + i;
+    }
+    library.highlight (id);
+
+    favouriteButton.setEnabled (library.currentEntry() >= 0);
+    favouriteButton.setToggleState (library.starred(), juce::dontSendNotification);
     shownRevision = processor.soundRevision.load();
     undoButton.setEnabled (shownRevision == undoRevision && ! undoState.isEmpty());
     repaint();
 }
 
-// Not built yet: choosing, comparing, the library and the file choosers.
-void CelvaneEditor::selectSound (int) {}
-void CelvaneEditor::compare (int) {}
-void CelvaneEditor::showLibrary (bool) {}
-void CelvaneEditor::browse (bool) {}
-void CelvaneEditor::closeLibrary() {}
+void CelvaneEditor::selectSound (int id)
+{
+    statusTicks = 0;
+    if (id >= 1 && id <= bankSize())
+    {
+        processor.factory (id - 1);
+    }
+    else if (id >= firstUserId && id - firstUserId < userFiles.size())
+    {
+        if (! processor.readPatch (userFiles.getReference (id - firstUserId)))
+        {
+            status = "Could not open this sound.";
+            statusTicks = failedPickTicks;
+            // The sentence shows in the banner, which the library covers.
+            if (library.isVisible())
+                closeLibrary();
+        }
+    }
+    syncSound();
+}
+
+void CelvaneEditor::compare (int slot)
+{
+    if (slot == activeSlot || slot < 0 || slot > 1)
+        return;
+    processor.getStateInformation (slots[(size_t) activeSlot]);
+    // A slot never visited is empty: the first switch to it keeps the current sound.
+    if (! slots[(size_t) slot].isEmpty())
+        processor.restoreSound (slots[(size_t) slot]);
+    activeSlot = slot;
+    compareA.setToggleState (slot == 0, juce::dontSendNotification);
+    compareB.setToggleState (slot == 1, juce::dontSendNotification);
+    copyButton.setButtonText (slot == 1 ? "B > A" : "A > B");
+    statusTicks = 0;
+    syncSound();
+}
+
+void CelvaneEditor::showLibrary (bool show)
+{
+    if (show)
+    {
+        harmonyPanel.releasePads();
+        if (page == 5)
+            sequencePanel.setVisible (false);
+        rebuildMenu();
+        library.setVisible (true);
+        library.toFront (false);
+        syncSound();
+        library.focusQuery();
+    }
+    else
+    {
+        library.setVisible (false);
+        showPage (page); // restores the page's children
+        browseButton.grabKeyboardFocus();
+    }
+    browseButton.setToggleState (show, juce::dontSendNotification);
+}
+
+void CelvaneEditor::closeLibrary() { showLibrary (false); }
+
+juce::File CelvaneEditor::browseStart (bool save) const
+{
+    const auto folder = processor.library();
+    return save ? folder.getChildFile (juce::File::createLegalFileName (processor.soundName()) + ".clv") : folder;
+}
+
+void CelvaneEditor::browse (bool save)
+{
+    processor.library().createDirectory(); // a folder that cannot be made still lets the chooser open
+    chooser.reset();
+    chooser = std::make_unique<juce::FileChooser> (save ? "Save Celvane sound" : "Open Celvane sound",
+                                                   browseStart (save), soundPattern, true);
+    const int mode = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                 | juce::FileBrowserComponent::warnAboutOverwriting
+                           : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser->launchAsync (mode, [editor = juce::Component::SafePointer<CelvaneEditor> (this), save] (const juce::FileChooser& done) {
+        if (editor != nullptr)
+            editor->browsed (save, done.getResult());
+    });
+}
+
+void CelvaneEditor::browsed (bool save, const juce::File& result)
+{
+    if (result == juce::File())
+        return; // cancelled
+    // A name typed with another extension is saved as a sound file all the same.
+    const bool ok = save ? processor.writePatch (result.withFileExtension ("clv")) : processor.readPatch (result);
+    status = ! ok ? "Could not read or write this sound." : save ? "Sound saved." : "Sound opened.";
+    statusTicks = fileTicks;
+    rebuildMenu(); // a saved file is listed at once
+    syncSound();
+}

@@ -1,25 +1,81 @@
-// The searchable sound library shown over the pages. Placeholder: it keeps its place, name and
-// interface in the window until the browsing, search and favourites work is built.
+// The searchable sound library shown over the pages: every factory sound and user sound file, filtered
+// by words, family and favourite mark. It reports picks by id; loading them is the window's work.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
-class LibraryPanel : public juce::Component
+class LibraryPanel : public juce::Component,
+                     public juce::ListBoxModel,
+                     public juce::KeyListener
 {
 public:
+    /** One listed sound. Ids: factory bank index + 1; 1001 + index for the user files given to refresh. */
+    struct Entry
+    {
+        int id = 0;
+        juce::String name, family, description;
+        juce::File starFile; // its favourite marker in the storage folder
+        bool starred = false;
+    };
+
+    static constexpr int firstUserId = 1001;
+    static constexpr const char* userFamily = "User sounds"; // the family of every user sound file
+    static constexpr int rowHeight = 36;
+    static constexpr int starColumnWidth = 40; // clicks left of this toggle the row's favourite
+
+    /** storage: the favourites folder; created on the first toggle. Message thread, as is all below. */
     explicit LibraryPanel (juce::File storage);
+    ~LibraryPanel() override;
 
     /** The favourites folder under the user's application data directory. */
     static juce::File defaultStorage();
-    /** Draws one star mark centred at centre, filled or outlined. */
+    /** The marker file of a favourite key ("Factory/" + name, or a user file's full path) in folder. */
+    static juce::File markerFile (const juce::File& folder, const juce::String& key);
+    /** Draws one star mark centred at centre: filled in gold, or outlined in silver. */
     static void star (juce::Graphics& g, juce::Point<float> centre, bool filled);
 
+    /** Rebuilds the entries: the factory bank, then these user files in their order. Keeps the family
+        filter when that family still exists. */
     void refresh (const juce::Array<juce::File>& userFiles);
+    /** Rebuilds the shown rows from the search words, family and Favourites filters. */
+    void filter();
+    /** Marks the sound with this id as the loaded one (none when no entry has it) and selects its row. */
     void highlight (int id);
+    /** Reports the sound of a shown row through onChoose; other rows do nothing. */
+    void choose (int row);
+    /** Flips the favourite mark of an entry, writing its marker file; a negative index does nothing. */
+    void toggle (int entryIndex);
+    /** Flips the favourite mark of the loaded sound. */
     void toggleStar();
+    /** Whether the loaded sound is a favourite; false when none is loaded. */
+    bool starred() const;
+    /** Gives the search field focus with its text selected, when the panel is on screen. */
     void focusQuery();
+
+    const std::vector<Entry>& allEntries() const noexcept { return entries; }
+    /** Entry indexes of the shown rows, in list order. */
+    const std::vector<int>& shownRows() const noexcept { return rows; }
+    /** Entry index of the loaded sound, -1 when none. */
+    int currentEntry() const noexcept { return current; }
+    /** The footer's one-line message; empty normally. */
+    const juce::String& statusText() const noexcept { return status; }
+    /** The footer's count, for example "12 of 140 sounds". */
+    juce::String countText() const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& event) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& event) override;
+
+    using juce::Component::keyPressed;
+    /** Escape, the arrows and Return, from the search field, the list or the panel itself. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     std::function<void (int)> onChoose;
     std::function<void()> onClose;
@@ -27,6 +83,25 @@ public:
 
 private:
     juce::File storage;
+    std::vector<Entry> entries;
+    std::vector<int> rows;
+    int current = -1;
+    juce::String status;
+
+public:
+    // The controls, public so that the window's tests can drive them as a user would.
+    juce::TextEditor query;
+    juce::ComboBox familyBox;
+    juce::TextButton favouritesButton { "Favourites" };
+    juce::TextButton resetButton { "Reset" };
+    juce::TextButton doneButton { "Done" };
+    juce::ListBox results { "Results", this };
+
+private:
+    void close();
+    void reset();
+    void addEntry (int id, const juce::String& name, const juce::String& family,
+                   const juce::String& description, const juce::String& key);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryPanel)
 };

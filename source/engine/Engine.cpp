@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace celvane
 {
@@ -18,6 +19,37 @@ namespace
     constexpr float minimumTailSeconds = 94.0f;
     constexpr float tailPerEchoMs = 0.075f; // seconds of tail per millisecond of echo time
     constexpr float decibelsPerDoubling = 6.0206f;
+    constexpr float largestTrimDb = 30.0f;
+    // The echo lines hold 12 s; a synchronised echo may lie outside echoTime's own dial range.
+    constexpr float shortestEchoMs = 1.0f, longestEchoMs = 12000.0f;
+
+    /** A value entering the engine: inside its row's range (the echo time inside what the lines
+        hold), and a value that is not a number keeps the one it replaces. Delay reads, table
+        lookups and filters all rely on this. */
+    float admitted (std::size_t index, float value, float previous) noexcept
+    {
+        if (! std::isfinite (value))
+            return previous;
+        if (index == (std::size_t) sound::echoTime)
+            return std::clamp (value, shortestEchoMs, longestEchoMs);
+        return std::clamp (value, specs[index].minimum, specs[index].maximum);
+    }
+
+    /** True when no sample of the chunk is infinite or not a number (all exponent bits set).
+        Integer work only, so it vectorises and costs next to nothing. */
+    bool allFinite (const float* left, const float* right, int n) noexcept
+    {
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
+        std::uint32_t worst = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t l = 0, r = 0;
+            std::memcpy (&l, left + i, sizeof (l));
+            std::memcpy (&r, right + i, sizeof (r));
+            worst = std::max (worst, std::max (l & exponentBits, r & exponentBits));
+        }
+        return worst != exponentBits;
+    }
 } // namespace
 
 Engine::Engine()
@@ -30,13 +62,16 @@ void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
 {
     (void) tables();
     useWideLanes (true);
+    // A rate that is not a number would size every delay line from nothing; 48 kHz is the engine's own.
+    if (! std::isfinite (rate))
+        rate = 48000.0;
     sampleRate = rate > (double) minimumSampleRate ? (float) rate : minimumSampleRate;
     prepareEffects();
 
     for (int k = 1; k <= maxChunkSamples; ++k)
         smoothing[k - 1] = 1.0f - std::exp (-(float) k / (smoothingSeconds * sampleRate));
 
-    targetValues = soundValues;
+    admit (soundValues);
     if (tailSamples == 0)
         setEchoDelays (targetValues[sound::echoTime]);
     applyTrim (trimDb);
@@ -47,9 +82,15 @@ void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
     reset();
 }
 
+void Engine::admit (const SoundValues& soundValues) noexcept
+{
+    for (std::size_t i = 0; i < targetValues.size(); ++i)
+        targetValues[i] = admitted (i, soundValues[i], targetValues[i]);
+}
+
 void Engine::parameters (const SoundValues& soundValues, float trimDb)
 {
-    targetValues = soundValues;
+    admit (soundValues);
     // While nothing sounds a new echo time cannot glide audibly, so it is taken at once.
     if (tailSamples == 0)
     {
@@ -62,7 +103,7 @@ void Engine::parameters (const SoundValues& soundValues, float trimDb)
 void Engine::applyTrim (float trimDb) noexcept
 {
     // A trim that is not a number would poison the smoothed gain for good; it counts as no correction.
-    const float db = std::isfinite (trimDb) ? trimDb : 0.0f;
+    const float db = std::isfinite (trimDb) ? std::clamp (trimDb, -largestTrimDb, largestTrimDb) : 0.0f;
     if (db != lastTrimDb)
     {
         lastTrimDb = db;
@@ -87,6 +128,23 @@ void Engine::reset()
     orbitDisplay.store (0.0f, std::memory_order_relaxed);
     tailSamples = silentSamples = 0;
     voiceSerial = 0;
+    setEchoDelays (values[sound::echoTime]);
+}
+
+void Engine::recover() noexcept
+{
+    // Which memory holds the fault is unknown, so every one that feeds the output starts afresh:
+    // the voices, their filters, every delay line and the hall. The channels keep what the host
+    // last sent (a held pedal stays held), and the smoothed values restart from the admitted targets.
+    for (auto& v : voices)
+        v = Voice {};
+    for (int c = 0; c < numChannels; ++c)
+        smoothedChannels[c] = channels[c];
+    values = targetValues;
+    trimGain = trimGainTarget;
+    clearEffects();
+    orbitPhase = tidePhase = 0.0f;
+    tailSamples = silentSamples = 0;
     setEchoDelays (values[sound::echoTime]);
 }
 
@@ -235,7 +293,8 @@ void Engine::bend (int channel, int value)
 void Engine::pressure (int channel, float value)
 {
     jassert (channel >= 0 && channel < numChannels);
-    channels[channel].pressure = value;
+    if (std::isfinite (value)) // anything else would poison the channel's smoothed pressure for good
+        channels[channel].pressure = std::clamp (value, 0.0f, 1.0f);
 }
 
 theory::KeySet Engine::soundingKeys() const
@@ -268,6 +327,13 @@ void Engine::render (float* left, float* right, int numSamples)
     {
         const int n = std::min (numSamples, maxChunkSamples);
         renderChunk (left, right, n);
+        if (! allFinite (left, right, n))
+        {
+            // Never hand the host a sample that is not a number, and never keep one in a memory.
+            std::fill (left, left + n, 0.0f);
+            std::fill (right, right + n, 0.0f);
+            recover();
+        }
         left += n;
         right += n;
         numSamples -= n;

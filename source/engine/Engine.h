@@ -179,7 +179,10 @@ public:
     /** Sets the rate (at least 8000 Hz), sizes every delay line, jumps to the values without a glide
         and clears all voices and memories. trimDb is the sound's level correction. */
     void prepare (double sampleRate, const SoundValues& soundValues, float trimDb);
-    /** Once per block before rendering it: new targets, reached through the 18 ms smoothing. */
+    /** Once per block before rendering it: new targets, reached through the 18 ms smoothing. Values
+        outside their row's range are limited to it (the echo time to 1..12000 ms) and a value that is
+        not a number keeps the previous one; a chunk that still comes out non-finite is silenced and
+        the voices and effect memories are cleared. */
     void parameters (const SoundValues& soundValues, float trimDb);
     /** Frees every voice, neutralises the channels and clears the effect memories. */
     void reset();
@@ -230,6 +233,8 @@ public:
 private:
     void renderChunk (float* left, float* right, int n);
     void renderVoices (float* left, float* right, int n);
+    void admit (const SoundValues& soundValues) noexcept;
+    void recover() noexcept;
     void applyTrim (float trimDb) noexcept;
     void setEchoDelays (float echoTimeMs) noexcept;
     void releaseSustained (int channel) noexcept;

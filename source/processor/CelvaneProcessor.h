@@ -69,12 +69,15 @@ public:
     juce::ValueTree snapshot();
     /** Applies a stored tree after checking all of it; full for a host session, else a sound file. */
     bool restore (juce::ValueTree state, bool full, const juce::String& name);
-    /** The user sound folder. */
+    /** The user sound folder, "Sounds" in the user data folder. */
     static juce::File library();
     /** Saves the sound (with chords and pattern) as a ".clv" file. */
     bool writePatch (const juce::File& file);
     /** Opens a ".clv" file; the output level stays and the sound counts as a user sound. */
     bool readPatch (const juce::File& file);
+
+    /** The engine's orbit phase 0..1 for the flight pad's satellite; an atomic load, any thread. */
+    float orbitPhase() const noexcept { return engine.orbitDisplay.load (std::memory_order_relaxed); }
 
     /** Samples rendered since the last prepareToPlay or reset. Audio thread (or tests). */
     std::uint64_t renderedSamples() const noexcept { return sampleClock; }
@@ -128,6 +131,8 @@ private:
     std::atomic<float>* sequenceTempoValue = nullptr;
 
     void setAsGesture (juce::RangedAudioParameter& parameter, float value);
+    /** True when every child of a stored tree is a "PARAM" of a known id and every parameter has exactly one. */
+    bool holdsEachParameterOnce (const juce::ValueTree& state);
 
     juce::CriticalSection stateLock;
     juce::String currentSoundName; // guarded by stateLock

@@ -3,7 +3,10 @@
 #include "CelvaneProcessor.h"
 
 #include "../content/Bank.h"
+#include "UserData.h"
 #include "XmlFiles.h"
+
+#include <set>
 
 namespace
 {
@@ -55,6 +58,14 @@ juce::ValueTree childWithId (const juce::ValueTree& state, const juce::String& i
     return state.getChildWithProperty ("id", id);
 }
 
+/** A stored value inside the parameter's range (with the table's tolerance): the one test every value
+    of a state passes, whatever the parameter's own rules add. */
+bool withinRange (const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return value >= (double) range.start - rangeTolerance && value <= (double) range.end + rangeTolerance;
+}
+
 bool soundValuesValid (const juce::ValueTree& state)
 {
     for (const auto& spec : celvane::specs)
@@ -78,7 +89,7 @@ int validFactoryIndex (const juce::var& stored)
     return index >= 0.0 && index < size && index == std::floor (index) ? (int) index : -1;
 }
 
-void appendParameterChild (juce::ValueTree& state, const juce::String& id, float value)
+void appendParameterChild (juce::ValueTree& state, const juce::String& id, double value)
 {
     juce::ValueTree child ("PARAM");
     child.setProperty ("id", id, nullptr);
@@ -92,6 +103,22 @@ float fold (float x)
     return magnitude <= 1.0f ? magnitude : 2.0f - magnitude;
 }
 } // namespace
+
+bool CelvaneProcessor::holdsEachParameterOnce (const juce::ValueTree& state)
+{
+    // The parameter state attaches each parameter to the last child carrying its id, whatever that
+    // child's type, while the checks find the first: a second copy or a stray child would apply a
+    // value no check has seen.
+    std::set<juce::String> seen;
+    for (const auto& child : state)
+    {
+        const auto id = child.getProperty ("id").toString();
+        if (! child.hasType ("PARAM") || child.getNumChildren() != 0 || parameters.getParameter (id) == nullptr
+            || ! seen.insert (id).second)
+            return false;
+    }
+    return (int) seen.size() == getParameters().size();
+}
 
 void CelvaneProcessor::title (const juce::String& name, int factoryNumber, float trim)
 {
@@ -186,7 +213,7 @@ void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
     double trim = 0.0;
     if (! readOptional (state, "trimDb", 0.0, trim) || std::abs (trim) > largestTrimDb)
         return;
-    if (! soundValuesValid (state))
+    if (! holdsEachParameterOnce (state) || ! soundValuesValid (state))
         return;
 
     const auto current = readValues();
@@ -200,12 +227,16 @@ void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
             setAsGesture (*parameters.getParameter (celvane::specs[i].id), (float) stored);
     }
 
+    // Limited as a number before it becomes an int: a huge stored value has no int to convert to.
     double sync = 0.0;
     if (! readNumber (childWithId (state, celvane::echoClock::id).getProperty ("value"), sync))
         sync = 0.0;
-    const int division = (int) sync;
-    if (division >= 0 && division < celvane::echoClock::numTimes && division != (int) echoSyncValue->load())
-        sequence.set (celvane::echoClock::id, (float) division);
+    if (sync >= 0.0 && sync < (double) celvane::echoClock::numTimes)
+    {
+        const int division = (int) sync;
+        if (division != (int) echoSyncValue->load())
+            sequence.set (celvane::echoClock::id, (float) division);
+    }
 
     const auto name = state.getProperty ("sound", userSoundName).toString();
     title (name, validFactoryIndex (state.getProperty ("factory", -1)), (float) trim);
@@ -245,7 +276,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     if (version <= 3.0 && ! childWithId (state, "orbitDepth").isValid())
         appendParameterChild (state, "orbitDepth", 0.0f);
 
-    if (! sequence.validState (state))
+    if (! holdsEachParameterOnce (state) || ! sequence.validState (state))
         return false;
 
     double trim = 0.0;
@@ -254,8 +285,6 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
 
     if (! soundValuesValid (state))
         return false;
-    if (! full)
-        childWithId (state, "master").setProperty ("value", soundValuePointers[celvane::sound::master]->load(), nullptr);
 
     for (int tone = 2; tone <= 8; ++tone)
     {
@@ -285,16 +314,32 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
             return false;
     }
 
+    // The tree applied holds exactly the numbers checked, one child per parameter in the stored
+    // order and nothing else: unknown attributes and text never reach later saves.
+    juce::ValueTree applied (state.getType());
+    for (const auto& child : state)
+    {
+        const auto id = child.getProperty ("id").toString();
+        double value = 0.0;
+        if (! readNumber (child.getProperty ("value"), value) || ! withinRange (*parameters.getParameter (id), value))
+            return false;
+        if (! full && id == celvane::specs[celvane::sound::master].id)
+            value = soundValuePointers[celvane::sound::master]->load(); // a sound file keeps the session's level
+        appendParameterChild (applied, id, value);
+    }
+
     if (full)
     {
         double width = defaultEditorWidth;
         if (! readOptional (state, "editorWidth", defaultEditorWidth, width))
             width = defaultEditorWidth;
-        editorWidth.store (juce::jlimit (smallestEditorWidth, largestEditorWidth, (int) width));
+        // Limited as a number first: a width such as 1e308 has no int to convert to.
+        width = juce::jlimit ((double) smallestEditorWidth, (double) largestEditorWidth, width);
+        editorWidth.store ((int) width);
     }
 
     sequence.clearCaptured();
-    parameters.replaceState (state);
+    parameters.replaceState (applied);
     title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
     return true;
 }
@@ -313,7 +358,7 @@ void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::File CelvaneProcessor::library()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Yelvo Audio/Celvane/Sounds");
+    return celvane::userData::root().getChildFile ("Sounds");
 }
 
 bool CelvaneProcessor::writePatch (const juce::File& file)

@@ -17,6 +17,10 @@ constexpr int binaryHeaderBytes = 8;
 constexpr size_t mostHexDigits = 8;
 constexpr size_t mostDecimalDigits = 12;
 
+// The parser takes time that grows with the square of an element's distinct attribute names
+// (200,000 of them take seconds); the instrument's widest element, a chord bank's root, has 15.
+constexpr int mostAttributesPerElement = 64;
+
 /** A numeric character reference at text[i] ("&#65;", "&#x41;"), digits closed by ';': the parser
     reads past the end of a truncated one such as a trailing "&#x". */
 bool wellFormedReference (const char* text, size_t numBytes, size_t i)
@@ -39,9 +43,16 @@ bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
     while (start < numBytes && std::strchr (" \t\r\n", text[start]) != nullptr)
         ++start;
 
+    // Every attribute has its '=' between its element's '<' and the next '<' that opens an element,
+    // unless a quoted value hides such a '<', which then counts as an element itself: so the '=' signs
+    // since the last element bound its attributes, and the whole text holds at most
+    // (elements + 1) x mostAttributesPerElement of them, whatever its quoting.
     int elements = 0;
+    int equalsSigns = 0;
     for (size_t i = 0; i < numBytes; ++i)
     {
+        if (text[i] == '=' && ++equalsSigns > mostAttributesPerElement)
+            return false;
         if (text[i] == '&' && i + 1 < numBytes && text[i + 1] == '#' && ! wellFormedReference (text, numBytes, i))
             return false;
         if (text[i] != '<')
@@ -54,9 +65,29 @@ bool parserCanRead (const char* text, size_t numBytes, int maximumElements)
         if (next == '!' && std::strncmp (text + i, "<!--", std::min<size_t> (4, numBytes - i)) != 0
             && std::strncmp (text + i, "<![CDATA[", std::min<size_t> (9, numBytes - i)) != 0)
             return false;
-        if (next != '/' && next != '!' && next != '?' && ++elements > maximumElements)
-            return false;
+        if (next != '/' && next != '!' && next != '?')
+        {
+            if (++elements > maximumElements)
+                return false;
+            equalsSigns = 0;
+        }
     }
+    return true;
+}
+
+/** No element names an attribute twice. The parser keeps both copies; an element's own getters read
+    the first and a value tree built from it the last, so a check could pass a value that is not the
+    one applied. Such text is not well-formed XML anyway. Depth is bounded by the element count. */
+bool attributesNamedOnce (const juce::XmlElement& element)
+{
+    const int count = element.getNumAttributes();
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return false;
+    for (const auto* child : element.getChildIterator())
+        if (! attributesNamedOnce (*child))
+            return false;
     return true;
 }
 } // namespace
@@ -73,7 +104,10 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int 
     if (! parserCanRead (text, numBytes, maximumElements))
         return nullptr;
     // Parsed from text alone: the document can name no other file for the parser to open.
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
+    auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) numBytes));
+    if (element == nullptr || ! attributesNamedOnce (*element))
+        return nullptr;
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maximumBytes, int maximumElements)

@@ -11,7 +11,8 @@ namespace celvane::xml
 {
 /** Parses UTF-8 text of at most maximumElements elements; null when the bytes are not valid UTF-8,
     hold a zero byte, a processing instruction after the declaration or a document type, open too many
-    elements, or are not well-formed XML. */
+    elements, give one element more than 64 attributes (counted as the '=' signs up to the next
+    element), or are not well-formed XML (an attribute named twice on one element included). */
 std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int maximumElements);
 
 /** Parses a regular file of at most maximumBytes as parse() does; null when it is missing, larger,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace celvane::testing
@@ -136,5 +137,69 @@ TEST (EngineRobustness, TailsDecayToExactSilenceAndTheEngineGoesIdle)
             EXPECT_EQ (peak (right), 0.0f);
         }
     }
+}
+
+TEST (EngineRobustness, ValuesThatAreNotNumbersNeverReachTheSound)
+{
+    // Whatever hands the engine a non-finite value (a damaged state, automation, a fault of ours), at
+    // the block's door or in prepare, the sound plays on with the value it had and stays finite.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const auto sound = allEffectsSound();
+    for (std::size_t p = 0; p < specs.size(); ++p)
+    {
+        for (float bad : { nan, infinity, -infinity, 1.0e30f, -1.0e30f })
+        {
+            SCOPED_TRACE (::testing::Message() << specs[p].id << " = " << bad);
+            auto engine = makeEngine (sound, 22050.0);
+            engine->noteOn (0, 60, 1.0f, 60, 1);
+            renderSeconds (*engine, 0.05);
+
+            auto damaged = sound;
+            damaged[p] = bad;
+            engine->parameters (damaged, bad);
+            auto out = renderSeconds (*engine, 0.3);
+            engine->prepare (22050.0, damaged, bad);
+            engine->noteOn (0, 64, 1.0f, 64, 2);
+            out.append (renderSeconds (*engine, 0.3));
+
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_LE (std::max (peak (out.left), peak (out.right)), ceiling);
+            if (! std::isfinite (bad)) // kept out entirely, so the sound is the one it was
+            {
+                EXPECT_GT (rms (out.left, out.size() / 2), 1.0e-4) << "the note after prepare must sound";
+            }
+        }
+    }
+
+    auto engine = makeEngine (sound, nan);
+    EXPECT_EQ (engine->getSampleRate(), 48000.0f) << "a rate that is not a number falls back to the engine's own";
+    engine->pressure (0, nan);
+    engine->noteOn (0, 60, 1.0f, 60, 1);
+    EXPECT_TRUE (allFinite (renderSeconds (*engine, 0.1)));
+}
+
+TEST (EngineRobustness, AChunkThatComesOutNonFiniteIsSilencedAndClearsEveryMemory)
+{
+    // Not-a-number samples pushed straight into the effect chain stand for a fault inside the engine:
+    // they sit in the echo, diffusion and hall memories and come back later. The chunk where they show
+    // is silenced, the memories are cleared, and the engine plays cleanly from the next note on.
+    auto engine = makeEngine (allEffectsSound(), 44100.0);
+    engine->noteOn (0, 48, 1.0f, 48, 1);
+    renderSeconds (*engine, 0.1);
+
+    std::vector<float> poison (Engine::maxChunkSamples, std::numeric_limits<float>::quiet_NaN());
+    auto poisonRight = poison;
+    engine->effects (poison.data(), poisonRight.data(), Engine::maxChunkSamples);
+
+    const auto afterFault = renderSeconds (*engine, 2.0);
+    EXPECT_TRUE (allFinite (afterFault));
+    EXPECT_EQ (engine->voicesInUse(), 0) << "the voices were cleared with the memories";
+    EXPECT_EQ (peak (afterFault.left, afterFault.size() / 2), 0.0f) << "nothing of the fault rings on";
+
+    engine->noteOn (0, 60, 1.0f, 60, 2);
+    const auto next = renderSeconds (*engine, 1.0);
+    EXPECT_TRUE (allFinite (next));
+    EXPECT_GT (rms (next.left), 1.0e-3);
 }
 } // namespace celvane::testing

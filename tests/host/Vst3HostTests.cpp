@@ -2,7 +2,10 @@
 // audio at odd block sizes and rates, state between instances, the editor opened while audio runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +34,55 @@ Host& host()
 {
     static Host shared;
     return shared;
+}
+
+/** The instrument's component chunk (what the host stores and hands back to IComponent::setState);
+    JUCE's hosting keeps it base64 under "IComponent". */
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state, chunk;
+    plugin.getStateInformation (state);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+    return chunk;
+}
+
+/** Hands the plug-in a component chunk as a host restoring a project does. */
+void restoreComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+void randomise (juce::AudioPluginInstance& plugin, int seed)
+{
+    juce::Random random (seed);
+    const auto& parameters = plugin.getParameters();
+    for (int i = 0; i < 250; ++i)
+        parameters[i]->setValueNotifyingHost (random.nextFloat());
+}
+
+// The wrapper ends the chunk with a zero word, its private data, the data's size and this marker.
+constexpr const char* privateDataMarker = "JUCEPrivateData";
+constexpr size_t markerBytes = 15;
+
+juce::MemoryBlock withPrivateDataSize (juce::MemoryBlock chunk, std::uint64_t size)
+{
+    const auto at = chunk.getSize() - markerBytes - sizeof (size);
+    const auto littleEndian = juce::ByteOrder::swapIfBigEndian (size);
+    chunk.copyFrom (&littleEndian, (int) at, sizeof (littleEndian));
+    return chunk;
 }
 } // namespace
 
@@ -130,4 +182,58 @@ TEST (Vst3Host, EditorOpensAndClosesWhileAudioRuns)
     }
     running.store (false);
     audio.join();
+}
+
+TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
+{
+    // The framework's wrapper trusted the size stored before its marker and read outside the chunk
+    // (the build patches it); the instrument's own part is checked whole before anything changes.
+    auto source = host().create();
+    ASSERT_NE (source, nullptr);
+    randomise (*source, 5);
+    const auto good = componentChunk (*source);
+    ASSERT_GT (good.getSize(), markerBytes + 16);
+    ASSERT_EQ (std::memcmp (static_cast<const char*> (good.getData()) + good.getSize() - markerBytes, privateDataMarker, markerBytes), 0);
+
+    struct Case
+    {
+        std::string what;
+        juce::MemoryBlock chunk;
+    };
+    std::vector<Case> cases;
+    const auto damagedFolder = juce::File (CELVANE_TEST_DATA).getChildFile ("damaged");
+    for (const char* name : { "wrapper-private-data-short.vst3chunk", "wrapper-private-data-size-ffffffff.vst3chunk",
+                              "duplicated-parameter-nan.vst3chunk" })
+    {
+        juce::MemoryBlock chunk;
+        EXPECT_TRUE (damagedFolder.getChildFile (name).loadFileAsData (chunk)) << name;
+        cases.push_back ({ name, chunk });
+    }
+    // The largest size that fits leaves no room for the zero word; one more reaches before the chunk.
+    const std::uint64_t oneTooLarge = good.getSize() - markerBytes - 16 + 1;
+    const std::uint64_t sizes[] = { 0xffffffffull, 1ull << 63, ~0ull, good.getSize(), oneTooLarge };
+    for (auto size : sizes)
+        cases.push_back ({ "own chunk, private size " + std::to_string (size), withPrivateDataSize (good, size) });
+    for (std::uint64_t size : { 1ull, 8ull, 1000ull })
+    {
+        juce::MemoryBlock alone (16, true);
+        alone.append (privateDataMarker, markerBytes);
+        cases.push_back ({ "trailer alone, private size " + std::to_string (size), withPrivateDataSize (alone, size) });
+    }
+
+    auto plugin = host().create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    randomise (*plugin, 9);
+    const auto before = stateOf (*plugin);
+    for (const auto& c : cases)
+    {
+        restoreComponentChunk (*plugin, c.chunk);
+        EXPECT_EQ (stateOf (*plugin), before) << c.what;
+        render (*plugin, 4096, 512, 0);
+    }
+
+    // The same path applies an intact chunk, so an unchanged instance above means a refusal.
+    restoreComponentChunk (*plugin, good);
+    EXPECT_EQ (componentChunk (*plugin), good);
 }

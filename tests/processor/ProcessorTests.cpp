@@ -1,7 +1,9 @@
 // Host-facing behaviour of the processor: parameter list, key counting, event order, buses, meters.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include "support/ProcessorHarness.h"
 
@@ -294,6 +296,40 @@ TEST (ProcessorRobustness, HostileMidiNeverBreaksTheVoicePool)
         ASSERT_LE (processor.activeVoices.load(), 24);
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+    }
+}
+
+TEST (ProcessorRobustness, AutomationThatIsNotANumberNeverReachesTheOutput)
+{
+    // A broken host or automation lane may hand any parameter NaN or infinity; chords, the sequencer
+    // on its own clock and a synchronised echo keep playing finite audio through all of it.
+    const float damaged[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    CelvaneProcessor processor;
+    processor.prepareToPlay (rate, 512);
+    setParameter (processor, "playMode", 2.0f);
+    setParameter (processor, "chordGap3", 0.05f);
+    setParameter (processor, "seqClock", 1.0f);
+    setParameter (processor, "echoSync", 8.0f);
+    const auto good = processor.getParameters();
+    std::vector<float> before;
+    for (auto* parameter : good)
+        before.push_back (parameter->getValue());
+
+    for (int index = 0; index < good.size(); ++index)
+    {
+        for (float value : damaged)
+        {
+            good[index]->setValueNotifyingHost (value);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 400);
+            const auto buffer = renderBlock (processor, 512, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << good[index]->getName (64) << " = " << value;
+        }
+        good[index]->setValueNotifyingHost (before[(size_t) index]);
     }
 }
 

@@ -28,6 +28,47 @@ juce::ValueTree treeOf (CelvaneProcessor& processor) { return processor.snapshot
 
 juce::ValueTree child (juce::ValueTree& state, const juce::String& id) { return state.getChildWithProperty ("id", id); }
 
+/** Appends an element of the given type carrying a parameter's id and a value, as a damaged file would. */
+void append (juce::ValueTree& state, const juce::String& id, const juce::var& value, const char* type = "PARAM")
+{
+    juce::ValueTree element (type);
+    element.setProperty ("id", id, nullptr);
+    element.setProperty ("value", value, nullptr);
+    state.appendChild (element, nullptr);
+}
+
+juce::MemoryBlock blockOf (const juce::ValueTree& state)
+{
+    juce::MemoryBlock block;
+    if (auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+/** A file that once made the instrument or a host misbehave. */
+juce::File damagedFile (const char* name)
+{
+    return juce::File (CELVANE_TEST_DATA).getChildFile ("damaged").getChildFile (name);
+}
+
+/** Plays a chord for a quarter second; true when every sample is finite and the chord is heard. */
+bool playsCleanly (CelvaneProcessor& processor)
+{
+    processor.prepareToPlay (48000.0, 512);
+    std::vector<std::pair<int, juce::MidiMessage>> chord;
+    for (int key : { 48, 55, 64 })
+        chord.emplace_back (0, juce::MidiMessage::noteOn (1, key, 0.9f));
+    const auto left = renderLeft (processor, 12000, 512, chord);
+    float loudest = 0.0f;
+    for (float sample : left)
+    {
+        if (! std::isfinite (sample))
+            return false;
+        loudest = std::max (loudest, std::abs (sample));
+    }
+    return loudest > 1.0e-3f;
+}
+
 /** A temporary folder removed with the fixture. */
 struct Folder
 {
@@ -174,24 +215,36 @@ TEST (HostState, RejectedStatesChangeNothing)
     {
         const char* what;
         std::function<void (juce::ValueTree&)> damage;
+        bool soundDamaged = false; // a comparison slot, which takes only the sound, refuses it too
     };
     const Case cases[] = {
         { "foreign type", [] (juce::ValueTree& s) { s = s.createCopy(); auto other = juce::ValueTree ("Other"); other.copyPropertiesAndChildrenFrom (s, nullptr); s = other; } },
         { "version 1", [] (juce::ValueTree& s) { s.setProperty ("version", 1, nullptr); } },
         { "version 5", [] (juce::ValueTree& s) { s.setProperty ("version", 5, nullptr); } },
         { "no version", [] (juce::ValueTree& s) { s.removeProperty ("version", nullptr); } },
-        { "trim too large", [] (juce::ValueTree& s) { s.setProperty ("trimDb", 30.5, nullptr); } },
-        { "trim not a number", [] (juce::ValueTree& s) { s.setProperty ("trimDb", "loud", nullptr); } },
-        { "cutoff a thousandth above", [] (juce::ValueTree& s) { child (s, "cutoff").setProperty ("value", 16000.001, nullptr); } },
-        { "missing sound value", [] (juce::ValueTree& s) { s.removeChild (child (s, "decay"), nullptr); } },
-        { "value not a number", [] (juce::ValueTree& s) { child (s, "rise").setProperty ("value", "fast", nullptr); } },
-        { "infinite value", [] (juce::ValueTree& s) { child (s, "fall").setProperty ("value", "inf", nullptr); } },
+        { "trim too large", [] (juce::ValueTree& s) { s.setProperty ("trimDb", 30.5, nullptr); }, true },
+        { "trim not a number", [] (juce::ValueTree& s) { s.setProperty ("trimDb", "loud", nullptr); }, true },
+        { "cutoff a thousandth above", [] (juce::ValueTree& s) { child (s, "cutoff").setProperty ("value", 16000.001, nullptr); }, true },
+        { "missing sound value", [] (juce::ValueTree& s) { s.removeChild (child (s, "decay"), nullptr); }, true },
+        { "value not a number", [] (juce::ValueTree& s) { child (s, "rise").setProperty ("value", "fast", nullptr); }, true },
+        { "infinite value", [] (juce::ValueTree& s) { child (s, "fall").setProperty ("value", "inf", nullptr); }, true },
         { "gap beyond 30 s", [] (juce::ValueTree& s) { child (s, "chordGap5").setProperty ("value", 31.0, nullptr); } },
         { "missing gap", [] (juce::ValueTree& s) { s.removeChild (child (s, "chordGap2"), nullptr); } },
         { "choice out of range", [] (juce::ValueTree& s) { child (s, "scale").setProperty ("value", 52, nullptr); } },
         { "choice not whole", [] (juce::ValueTree& s) { child (s, "playMode").setProperty ("value", 1.5, nullptr); } },
         { "echo clock missing", [] (juce::ValueTree& s) { s.removeChild (child (s, "echoSync"), nullptr); } },
         { "sequencer step invalid", [] (juce::ValueTree& s) { child (s, "step3gate").setProperty ("value", 100, nullptr); } },
+        // The checks read the first child of an id, the parameter state applies the last one.
+        { "second strike time, not a number", [] (juce::ValueTree& s) { append (s, "strikeTime", "nan"); }, true },
+        { "second echo time, infinite", [] (juce::ValueTree& s) { append (s, "echoTime", "inf"); }, true },
+        { "second cutoff, far outside", [] (juce::ValueTree& s) { append (s, "cutoff", "1e308"); }, true },
+        { "second tempo, a valid value", [] (juce::ValueTree& s) { append (s, "seqTempo", 120.0); }, true },
+        { "second choice", [] (juce::ValueTree& s) { append (s, "scale", 3); }, true },
+        { "unknown parameter", [] (juce::ValueTree& s) { append (s, "loudness", 1.0); }, true },
+        { "parameter without an id", [] (juce::ValueTree& s) { s.appendChild (juce::ValueTree ("PARAM"), nullptr); }, true },
+        { "other element with a parameter's id", [] (juce::ValueTree& s) { append (s, "cutoff", "nan", "Extra"); }, true },
+        { "element inside a parameter", [] (juce::ValueTree& s) { child (s, "cutoff").appendChild (juce::ValueTree ("PARAM"), nullptr); }, true },
+        { "orbit depth missing in version 4", [] (juce::ValueTree& s) { s.removeChild (child (s, "orbitDepth"), nullptr); }, true },
     };
 
     for (const auto& c : cases)
@@ -207,13 +260,96 @@ TEST (HostState, RejectedStatesChangeNothing)
         c.damage (state);
         EXPECT_FALSE (processor.restore (state, true, {})) << c.what;
 
-        if (auto xml = state.createXml())
-        {
-            juce::MemoryBlock block;
-            juce::AudioProcessor::copyXmlToBinary (*xml, block);
-            processor.setStateInformation (block.getData(), (int) block.getSize());
-        }
+        const auto block = blockOf (state);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (stateOf (processor), before) << c.what;
+        if (c.soundDamaged)
+        {
+            processor.restoreSound (block);
+            EXPECT_EQ (stateOf (processor), before) << c.what << " (as a comparison slot)";
+        }
+    }
+}
+
+TEST (HostState, ReproducersFromDamagedProjects)
+{
+    // Each file made the instrument misbehave inside a host: the second strike time of "nan" turned the
+    // output into NaN for good, the editor width 1e308 was converted to int before it was limited.
+    // A component chunk holds the instrument's block followed by the VST3 wrapper's own trailer.
+    struct Case
+    {
+        const char* file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "duplicated-parameter-nan.vst3chunk", false },
+        { "duplicated-parameter-nan.clv", false },
+        { "editor-width-1e308.vst3chunk", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = damagedFile (c.file);
+        ASSERT_TRUE (file.existsAsFile());
+        CelvaneProcessor processor;
+        setParameter (processor, "cutoff", 1234.0f);
+        const auto before = stateOf (processor);
+
+        if (file.hasFileExtension ("clv"))
+        {
+            EXPECT_FALSE (processor.readPatch (file));
+        }
+        else
+        {
+            juce::MemoryBlock chunk;
+            ASSERT_TRUE (file.loadFileAsData (chunk));
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        }
+
+        if (c.accepted)
+            EXPECT_EQ (processor.editorWidth.load(), 1764);
+        else
+            EXPECT_EQ (stateOf (processor), before);
+        EXPECT_TRUE (playsCleanly (processor));
+    }
+}
+
+TEST (HostState, OnlyWhatTheInstrumentWritesIsKept)
+{
+    // Attributes the instrument does not know are dropped on restore, so they never travel on in
+    // later saves; the values applied are the numbers the checks read.
+    CelvaneProcessor processor;
+    auto state = treeOf (processor);
+    state.setProperty ("junk", juce::String::repeatedString ("x", 1000), nullptr);
+    child (state, "cutoff").setProperty ("colour", "red", nullptr);
+    child (state, "cutoff").setProperty ("value", " 3000 ", nullptr);
+    ASSERT_TRUE (processor.restore (state, true, {}));
+
+    EXPECT_FLOAT_EQ (raw (processor, "cutoff"), 3000.0f);
+    const auto saved = treeOf (processor);
+    EXPECT_FALSE (saved.hasProperty ("junk"));
+    for (const auto& element : saved)
+    {
+        EXPECT_EQ (element.getNumProperties(), 2) << element.getProperty ("id").toString();
+        EXPECT_EQ (element.getNumChildren(), 0);
+    }
+    EXPECT_EQ (saved.getNumChildren(), processor.getParameters().size());
+}
+
+TEST (SoundOperations, RestoreSoundLimitsTheEchoClockBeforeConvertingIt)
+{
+    // An echo clock value far beyond any int leaves the clock alone instead of converting undefinedly.
+    CelvaneProcessor processor;
+    setParameter (processor, "echoSync", 4.0f);
+    setParameter (processor, "cutoff", 2345.0f);
+    auto state = treeOf (processor);
+    setParameter (processor, "cutoff", 800.0f);
+    for (const char* huge : { "1e308", "-1e308", "18", "-1" })
+    {
+        child (state, "echoSync").setProperty ("value", huge, nullptr);
+        processor.restoreSound (blockOf (state));
+        EXPECT_EQ (raw (processor, "echoSync"), 4.0f) << huge;
+        EXPECT_FLOAT_EQ (raw (processor, "cutoff"), 2345.0f) << huge;
     }
 }
 
@@ -249,7 +385,8 @@ TEST (HostState, ToleranceAndUpgradesOfOlderVersions)
 TEST (HostState, EditorWidthAndNameBookkeeping)
 {
     struct Case { juce::var width; int expected; };
-    const Case cases[] = { { 500, 840 }, { 2000, 1764 }, { 1000, 1000 }, { juce::var(), 980 } };
+    const Case cases[] = { { 500, 840 }, { 2000, 1764 }, { 1000, 1000 }, { juce::var(), 980 },
+                           { "1e308", 1764 }, { "-1e308", 840 }, { 4.0e9, 1764 } };
     for (const auto& c : cases)
     {
         CelvaneProcessor processor;

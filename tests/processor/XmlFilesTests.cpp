@@ -11,6 +11,16 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
     std::string deep;
     for (int i = 0; i < 5000; ++i)
         deep += "<a>";
+    // Distinct attribute names cost the parser time that grows with their square: seconds for these.
+    std::string wide = "<Celvane";
+    for (int i = 0; i < 200000; ++i)
+        wide += " a" + std::to_string (i) + "=\"1\"";
+    wide += "/>";
+    // A quoted '>' or "</" cannot hide attributes from the count.
+    std::string hidden = "<a";
+    for (int i = 0; i < 65; ++i)
+        hidden += " b" + std::to_string (i) + "=\"></\"";
+    hidden += "/>";
     const Case cases[] = {
         { "not UTF-8 (read past the end)", std::string ("\n\xbcT\xfc") },
         { "zero byte hides the rest", std::string ("<Celvane/>\0<x/>", 15) },
@@ -21,6 +31,10 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
         { "truncated character reference (read past the end)", "<a b=\"&#x" },
         { "character reference without digits", "<a>&#;</a>" },
         { "not XML", "plain words" },
+        { "200,000 attributes on one element", wide },
+        { "65 attributes behind quoted markup", hidden },
+        { "an attribute twice (the first is checked, the last applied)", "<Celvane trimDb=\"0\" trimDb=\"nan\"/>" },
+        { "an attribute twice on a child", "<Celvane><PARAM id=\"cutoff\" value=\"90\" value=\"nan\"/></Celvane>" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (celvane::xml::parse (c.text.data(), c.text.size(), 1024), nullptr) << c.what;
@@ -34,6 +48,15 @@ TEST (XmlFiles, ReadsWhatTheInstrumentWrites)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("sound"), juce::String::fromUTF8 ("Caf\xc3\xa9 & A"));
     EXPECT_EQ (celvane::xml::parse (text.data(), text.size(), 1), nullptr) << "more elements than allowed";
+
+    // 64 attributes per element are read (a chord bank's root has 15), on every element of the text.
+    std::string wide = "<a";
+    for (int i = 0; i < 64; ++i)
+        wide += " b" + std::to_string (i) + "=\"1\"";
+    wide = "<root>" + wide + "/>" + wide + "/></root>";
+    auto widest = celvane::xml::parse (wide.data(), wide.size(), 8);
+    ASSERT_NE (widest, nullptr);
+    EXPECT_EQ (widest->getChildElement (1)->getNumAttributes(), 64);
 
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*xml, block);

@@ -2,7 +2,10 @@
 // prepareToPlay while the allocation hook counts.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "AllocationHook.h"
+#include "engine/EngineTestSupport.h"
 #include "support/ProcessorHarness.h"
 
 using namespace testing_support;
@@ -113,4 +116,28 @@ TEST (AudioThread, CaptureAllocatesNothing)
     for (auto& midi : blocks)
         processor.processBlock (buffer, midi);
     EXPECT_EQ (scope.allocations(), 0);
+}
+
+TEST (AudioThread, NonFiniteValuesAndTheEnginesRecoveryAllocateNothing)
+{
+    // Values that are not numbers at the engine's door, and a chunk that comes out non-finite (NaN
+    // pushed into the effect memories stands for a fault inside the engine) with the reset after it.
+    using namespace celvane::testing;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    auto engine = makeEngine (allEffectsSound(), 48000.0);
+    std::vector<float> left (256), right (256);
+    engine->noteOn (0, 48, 1.0f, 48, 1);
+    engine->render (left.data(), right.data(), 256);
+
+    auto damaged = allEffectsSound();
+    damaged.fill (nan);
+    std::vector<float> poison (celvane::Engine::maxChunkSamples, nan), poisonRight = poison;
+
+    allocation::Scope scope;
+    engine->parameters (damaged, nan);
+    engine->effects (poison.data(), poisonRight.data(), celvane::Engine::maxChunkSamples);
+    for (int block = 0; block < 200; ++block)
+        engine->render (left.data(), right.data(), 256);
+    EXPECT_EQ (scope.allocations(), 0);
+    EXPECT_EQ (engine->voicesInUse(), 0) << "the recovery ran";
 }

@@ -21,4 +21,28 @@ struct CelvaneEditorProbe
     SequencePanel& sequencePanel() { return editor.sequencePanel; }
     float meterLeft() const { return editor.meterLeft; }
     float meterRight() const { return editor.meterRight; }
+
+    // The sound controls, the library and the flight pad.
+    juce::ComboBox& soundMenu() { return editor.soundMenu; }
+    juce::TextButton& previous() { return editor.previousButton; }
+    juce::TextButton& next() { return editor.nextButton; }
+    juce::TextButton& browse() { return editor.browseButton; }
+    juce::TextButton& favourite() { return editor.favouriteButton; }
+    juce::TextButton& compareA() { return editor.compareA; }
+    juce::TextButton& compareB() { return editor.compareB; }
+    juce::TextButton& copy() { return editor.copyButton; }
+    juce::TextButton& inspire() { return editor.inspireButton; }
+    juce::TextButton& evolve() { return editor.evolveButton; }
+    juce::TextButton& undo() { return editor.undoButton; }
+    LibraryPanel& library() { return editor.library; }
+    CelvaneEditor::Flight& flight() { return editor.flight; }
+    const juce::Array<juce::File>& userFiles() const { return editor.userFiles; }
+    const juce::String& status() const { return editor.status; }
+    int statusTicks() const { return editor.statusTicks; }
+    const juce::String& description() const { return editor.description; }
+
+    void selectSound (int id) { editor.selectSound (id); }
+    juce::File browseStart (bool save) const { return editor.browseStart (save); }
+    /** What the chooser's completion does with the file the user picked (empty: cancelled). */
+    void chooserReturns (bool save, const juce::File& file) { editor.browsed (save, file); }
 };

@@ -33,7 +33,14 @@ info=$(LV2_PATH=$(dirname "$lv2bundle") lv2info https://yelvo.audio/plugins/celv
 echo "$info" | grep -q '^https://yelvo.audio/plugins/celvane$' || fail "lv2info does not find the plug-in by its URI"
 echo "$info" | grep -q 'Author Homepage: *https://yelvo.audio$' || fail "no author homepage"
 echo "$info" | grep -q 'Author Email: *mailto:' || fail "no author e-mail"
-[ "$(echo "$info" | grep -A1 'lv2core#AudioPort' | grep -c 'lv2core#OutputPort')" -eq 2 ] || fail "not two audio outputs"
+# lv2info lists a port's types in no fixed order, so each port's block is read as a whole.
+audioOutputs=$(echo "$info" | awk '
+    function count() { if (audio && output) n++; audio = output = 0 }
+    /^[[:space:]]*Port [0-9]+:/ { count() }
+    /lv2core#AudioPort/ { audio = 1 }
+    /lv2core#OutputPort/ { output = 1 }
+    END { count(); print n + 0 }')
+[ "$audioOutputs" -eq 2 ] || fail "not two audio outputs ($audioOutputs)"
 description=$(mktemp)
 trap 'rm -f "$description"' EXIT
 LV2_PATH=$(dirname "$lv2bundle") lv2info -p "$description" https://yelvo.audio/plugins/celvane >/dev/null 2>&1

@@ -7,6 +7,7 @@
 #include "content/Bank.h"
 #include "editor/Editor.h"
 #include "processor/CelvaneProcessor.h"
+#include "processor/UserData.h"
 
 namespace
 {
@@ -18,6 +19,10 @@ struct Options
     int height = CelvaneEditor::designHeight;
     int sound = -1;    // factory sound index; -1: the processor's first sound
     int page = -1;     // -1: every page
+    juce::Array<int> spacePairs; // module pairs of the "Space" page, each in its own file; empty: the first only
+    float orbit = -1.0f;         // orbit depth in percent; -1: the sound's own
+    bool library = false;        // also the library panel, searched for libraryQuery
+    juce::String libraryQuery;
     juce::File folder = juce::File::getCurrentWorkingDirectory();
     bool check = false;
     bool help = false;
@@ -25,12 +30,19 @@ struct Options
 
 juce::String usage()
 {
-    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--out FOLDER] [--check]\n"
-           "  --size   window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
-           "  --sound  factory sound by name or bank index (default: the first)\n"
-           "  --page   layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
-           "  --out    folder for the PNG files <page>.png (default: the current folder)\n"
-           "  --check  fail unless every image has content and no two pages look alike\n";
+    return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
+           "                        [--orbit PERCENT] [--library QUERY] [--out FOLDER] [--check]\n"
+           "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
+           "  --sound    factory sound by name or bank index (default: the first)\n"
+           "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
+           "  --space    module pairs of the space page, 0..2 separated by commas, or all; each is\n"
+           "             written as space-<pair>.png instead of space.png\n"
+           "  --orbit    orbit depth 0..100 %; the instrument then holds a note for three seconds, so the\n"
+           "             flight pad's satellite has moved along the orbit\n"
+           "  --library  also library.png: the library panel open with this search (\"\" for none)\n"
+           "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
+           "  --check    fail unless every image has content and no two images look alike\n"
+           "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
 }
 
 int findSound (const juce::String& text)
@@ -98,6 +110,39 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             }
             ++i;
         }
+        else if (argument == "--space")
+        {
+            options.spacePairs.clear();
+            const auto pairs = value == "all" ? juce::StringArray { "0", "1", "2" }
+                                              : juce::StringArray::fromTokens (value, ",", {});
+            for (const auto& pair : pairs)
+            {
+                const auto trimmed = pair.trim();
+                if (trimmed.isEmpty() || ! trimmed.containsOnly ("012") || trimmed.length() != 1)
+                {
+                    error = "space pairs are 0, 1 and 2 separated by commas, or all: " + value;
+                    return false;
+                }
+                options.spacePairs.addIfNotAlreadyThere (trimmed.getIntValue());
+            }
+            ++i;
+        }
+        else if (argument == "--orbit")
+        {
+            options.orbit = value.getFloatValue();
+            if (! value.containsOnly ("0123456789.") || value.isEmpty() || options.orbit > 100.0f)
+            {
+                error = "orbit depth must be 0..100: " + value;
+                return false;
+            }
+            ++i;
+        }
+        else if (argument == "--library")
+        {
+            options.library = true;
+            options.libraryQuery = value;
+            ++i;
+        }
         else if (argument == "--out")
         {
             options.folder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -146,6 +191,47 @@ double changedShare (const juce::Image& a, const juce::Image& b)
     return changed / (double) (a.getWidth() * a.getHeight());
 }
 
+juce::Component* findNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+
+/** Sets the orbit depth and holds a note for three seconds: the engine moves its orbit only while it
+    sounds, so the flight pad's satellite then stands part of the way round. */
+void playNote (CelvaneProcessor& processor, float orbitPercent)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    auto* depth = processor.parameters.getParameter ("orbitDepth");
+    depth->setValueNotifyingHost (depth->convertTo0to1 (orbitPercent));
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    constexpr int note = 57;
+    for (int done = 0; done < (int) (3.0 * sampleRate); done += blockSize)
+    {
+        juce::MidiBuffer midi;
+        if (done == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+        processor.processBlock (buffer, midi);
+    }
+}
+
+/** Writes a PNG through a temporary file beside the target. */
+bool writePicture (const juce::Image& image, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+    bool ok = false;
+    if (auto stream = temporary.getFile().createOutputStream())
+    {
+        juce::PNGImageFormat png;
+        ok = png.writeImageToStream (image, *stream);
+    }
+    return ok && temporary.overwriteTargetFileWithTemporary();
+}
+
 int run (const Options& options)
 {
     if (! options.folder.createDirectory())
@@ -154,40 +240,72 @@ int run (const Options& options)
         return 1;
     }
 
+    // A fresh, empty user folder: the pictures never show (or touch) the user's own sounds and favourites.
+    const juce::TemporaryFile userFolder { "celvane-snapshot" };
+    const celvane::userData::ScopedRoot userData { userFolder.getFile() };
+
     CelvaneProcessor processor;
     if (options.sound >= 0)
         processor.factory (options.sound);
     processor.editorWidth.store (juce::jlimit (840, 1764, options.width));
+    if (options.orbit >= 0.0f)
+        playNote (processor, options.orbit);
 
     juce::Array<juce::File> written;
+    bool failed = false;
     {
         CelvaneEditor editor (processor);
         editor.setSize (options.width, options.height);
         editor.setVisible (true);
-        for (int p = 0; p < CelvaneEditor::numPages; ++p)
-        {
-            if (options.page >= 0 && p != options.page)
-                continue;
-            editor.showPage (p);
+        const auto shoot = [&] (const juce::String& name) {
             editor.updateIndicators();
-            const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-            const auto file = options.folder.getChildFile (juce::String (pageFiles[p]) + ".png");
-            juce::TemporaryFile temporary (file);
-            bool ok = false;
-            if (auto stream = temporary.getFile().createOutputStream())
-            {
-                juce::PNGImageFormat png;
-                ok = png.writeImageToStream (image, *stream);
-            }
-            if (! ok || ! temporary.overwriteTargetFileWithTemporary())
+            const auto file = options.folder.getChildFile (name + ".png");
+            if (! writePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file))
             {
                 std::cerr << "celvane-snapshot: could not write " << file.getFullPathName() << std::endl;
-                return 1;
+                failed = true;
+                return;
             }
             written.add (file);
             std::cout << file.getFullPathName() << std::endl;
+        };
+
+        for (int p = 0; p < CelvaneEditor::numPages && ! failed; ++p)
+        {
+            if (options.page >= 0 && p != options.page)
+                continue;
+            if (p == 2 && ! options.spacePairs.isEmpty())
+            {
+                // The "Space modules" menu, as a user picks a pair; it also shows the page.
+                auto* pairs = dynamic_cast<juce::ComboBox*> (findNamed (editor, "Space modules"));
+                editor.showPage (2); // picking the pair already shown changes nothing
+                for (const auto pair : options.spacePairs)
+                {
+                    pairs->setSelectedId (pair + 1, juce::sendNotificationSync);
+                    shoot ("space-" + juce::String (pair));
+                }
+                continue;
+            }
+            editor.showPage (p);
+            shoot (pageFiles[p]);
+        }
+
+        if (options.library && ! failed)
+        {
+            // Opened with its Browse button, then searched as if typed.
+            if (auto* browse = dynamic_cast<juce::Button*> (editor.findChildWithID ("search")))
+                browse->triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            if (auto* library = dynamic_cast<LibraryPanel*> (findNamed (editor, "Preset browser")))
+            {
+                library->query.setText (options.libraryQuery, false);
+                library->filter();
+            }
+            shoot ("library");
         }
     }
+    if (failed)
+        return 1;
 
     if (! options.check)
         return 0;

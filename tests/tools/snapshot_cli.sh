@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The snapshot tool's picture options: every module pair of the "Space" page, the orbit and the
+# library with a search come out as distinct, non-blank pictures; bad values fail with usage.
+set -u
+snapshot=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+if ! "$snapshot" --page space --space all --orbit 60 --library "glass" --out "$work" --check >"$work/stdout"; then
+    echo "FAIL: pictures of the space pairs, orbit and library"; failures=$((failures + 1))
+fi
+for name in space-0 space-1 space-2 library; do
+    [ -s "$work/$name.png" ] || { echo "FAIL: no $name.png"; failures=$((failures + 1)); }
+done
+[ ! -e "$work/space.png" ] || { echo "FAIL: space.png written beside the pairs"; failures=$((failures + 1)); }
+
+for bad in "--space 3" "--space 0,x" "--orbit 120" "--orbit -5" "--library"; do
+    # shellcheck disable=SC2086
+    if "$snapshot" $bad --out "$work/bad" >/dev/null 2>&1; then
+        echo "FAIL ($bad): exit status 0"; failures=$((failures + 1))
+    fi
+done
+[ ! -e "$work/bad" ] || { echo "FAIL: a rejected command wrote pictures"; failures=$((failures + 1)); }
+
+exit $((failures > 0))
