@@ -231,7 +231,8 @@ public:
     std::atomic<float> orbitDisplay { 0.0f };
 
 private:
-    void renderChunk (float* left, float* right, int n);
+    /** One chunk of at most 32 samples; false when the engine idled through it (the chunk is silent). */
+    bool renderChunk (float* left, float* right, int n);
     void renderVoices (float* left, float* right, int n);
     void admit (const SoundValues& soundValues) noexcept;
     void recover() noexcept;
