@@ -1,5 +1,5 @@
 // Engine cost at 48 kHz in 256- and 32-sample blocks: full polyphony with the default sound and with every
-// effect module on, the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
+// effect module on (also at 96 kHz), the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
 // rendered per CPU second.
 #include "engine/Engine.h"
 #include "engine/EngineTestSupport.h"
@@ -22,30 +22,30 @@ constexpr double sampleRate = 48000.0;
 // The same sound the effect tests switch every module on with.
 using celvane::testing::allEffectsSound;
 
-std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices)
+std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices, double rate = sampleRate)
 {
     auto engine = std::make_unique<Engine>();
-    engine->prepare (sampleRate, values, 0.0f);
+    engine->prepare (rate, values, 0.0f);
     for (int i = 0; i < voices; ++i)
         engine->noteOn (i % 16, 36 + 2 * i, 0.5f + 0.02f * (float) i, 36 + 2 * i, (unsigned long long) i);
     // Past the attack and strike, into the steady state a held chord spends most of its time in.
     std::vector<float> left (256), right (256);
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < (int) (rate / 240.0); ++i) // about 1.07 s
         engine->render (left.data(), right.data(), 256);
     return engine;
 }
 
-void report (benchmark::State& state, int blockSize)
+void report (benchmark::State& state, int blockSize, double rate = sampleRate)
 {
     const auto samples = (double) state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t) samples);
-    state.counters["realTime"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["realTime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
 
-void renderEngine (benchmark::State& state, const SoundValues& values, int voices)
+void renderEngine (benchmark::State& state, const SoundValues& values, int voices, double rate = sampleRate)
 {
     const int blockSize = (int) state.range (0);
-    auto engine = engineWith (values, voices);
+    auto engine = engineWith (values, voices, rate);
     std::vector<float> left ((std::size_t) blockSize), right ((std::size_t) blockSize);
     const juce::ScopedNoDenormals noDenormals; // as the processor's block callback
     for (auto _ : state)
@@ -57,11 +57,12 @@ void renderEngine (benchmark::State& state, const SoundValues& values, int voice
     }
     if (engine->voicesInUse() != voices)
         state.SkipWithError ("voices ended during the run");
-    report (state, blockSize);
+    report (state, blockSize, rate);
 }
 
 void BM_VoicesDefault (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 24); }
 void BM_VoicesAllEffects (benchmark::State& state) { renderEngine (state, allEffectsSound(), 24); }
+void BM_VoicesAllEffects96k (benchmark::State& state) { renderEngine (state, allEffectsSound(), 24, 96000.0); }
 void BM_OneVoice (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 1); }
 void BM_Idle (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 0); }
 
@@ -118,6 +119,7 @@ double slowestRate (const std::vector<double>& v) { return *std::max_element (v.
 
 CELVANE_ENGINE_BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
 CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects96k)->Arg (256);
 CELVANE_ENGINE_BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
 CELVANE_ENGINE_BENCHMARK (BM_EffectModule)->ArgsProduct ({ { 256 }, { 0, 1, 2, 3, 4, 5 } });
 CELVANE_ENGINE_BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);

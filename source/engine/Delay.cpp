@@ -68,12 +68,26 @@ void Engine::Delay::readBlock (float d, float* out, int n) const noexcept
     }
 }
 
-void Engine::Delay::pushBlock (const float* in, int n) noexcept
+void Engine::Delay::readOldest (float* __restrict out, int n) const noexcept
 {
+    const float* data = buffer.data();
+    const int first = std::min (n, length() - writeIndex);
+    for (int i = 0; i < first; ++i)
+        out[i] = data[writeIndex + i];
+    for (int i = first; i < n; ++i)
+        out[i] = data[i - first];
+}
+
+void Engine::Delay::pushBlock (const float* __restrict in, int n) noexcept
+{
+    // Chunks are short: plain loops beat library copies here.
+    float* data = buffer.data();
     const int size = length();
     const int first = std::min (n, size - writeIndex);
-    std::memcpy (buffer.data() + writeIndex, in, sizeof (float) * (std::size_t) first);
-    std::memcpy (buffer.data(), in + first, sizeof (float) * (std::size_t) (n - first));
+    for (int i = 0; i < first; ++i)
+        data[writeIndex + i] = in[i];
+    for (int i = first; i < n; ++i)
+        data[i - first] = in[i];
     writeIndex += n;
     if (writeIndex >= size)
         writeIndex -= size;

@@ -33,12 +33,16 @@ namespace
         }
     }
 
-    // Approaches 0.98 and never exceeds it.
-    inline float limit (float y) noexcept
+    // Approaches 0.98 and never exceeds it; per lane.
+    inline lanes::Vec limitLanes (lanes::Vec y) noexcept
     {
-        const float a = std::abs (y) - limiterKnee;
-        const float limited = limiterKnee + 0.2f * a / (a + 0.2f);
-        return a > 0.0f ? std::copysign (limited, y) : y;
+        using namespace lanes;
+        const IntVec signBit = (IntVec) broadcast (-0.0f);
+        const Vec magnitude = (Vec) ((IntVec) y & ~signBit);
+        const Vec a = magnitude - broadcast (limiterKnee);
+        const Vec limited = broadcast (limiterKnee) + broadcast (0.2f) * a / (a + broadcast (0.2f));
+        const Vec signedLimited = (Vec) ((IntVec) limited | ((IntVec) y & signBit));
+        return a > broadcast (0.0f) ? signedLimited : y;
     }
 } // namespace
 
@@ -200,13 +204,14 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
                 store (firstDelay + i, firstTap + depth * sineAt (sinePairs, p));
                 store (secondDelay + i, secondTap + depth * sineAt (sinePairs, p + secondOffset));
             }
+            // The shortest tap (17 ms less 10 ms of depth) is longer than a chunk: every tap reads
+            // samples stored before it, so the chunk is read first and pushed after.
+            float taps[padded];
             for (int i = 0; i < n; ++i)
-            {
-                const float tap1 = line.read (firstDelay[i]);
-                const float tap2 = line.read (secondDelay[i]);
-                line.push (x[i]);
-                x[i] = x[i] + (0.55f * tap1 + 0.45f * tap2 - x[i]) * 0.72f * mixChorus;
-            }
+                taps[i] = 0.55f * line.readAhead (firstDelay[i], i) + 0.45f * line.readAhead (secondDelay[i], i);
+            line.pushBlock (x, n);
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mixChorus;
         }
     }
     if (anyColour)
@@ -270,7 +275,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float* sine = tables().sine;
 
     // Network outputs for the whole chunk: every line is far longer than a chunk.
-    float lineOut[numNetworkLines][maxChunkSamples];
+    alignas (16) float lineOut[numNetworkLines][maxChunkSamples];
     const bool decayChanged = values[decay] != lastDecay;
     const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
     // Each line's damped read (as Delay::dampedRead), with the eight one-pole recursions run side by
@@ -278,15 +283,16 @@ void Engine::effects (float* left, float* right, int n) noexcept
     {
         using namespace lanes;
         alignas (16) float across[maxChunkSamples][numNetworkLines];
+        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount; // padding computed, then dropped
         for (int k = 0; k < numNetworkLines; ++k)
         {
             if (decayChanged)
                 networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
             const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
             network[k].readBlock (d, lineOut[k], n);
-            for (int i = 0; i < n; ++i)
-                across[i][k] = lineOut[k][i];
+            std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
         }
+        transposeBlocks (lineOut, across, numNetworkLines, vectorEnd);
         const Vec coefficient = broadcast (absorption);
         Vec low = load (networkDamping), high = load (networkDamping + laneCount);
         for (int i = 0; i < n; ++i)
@@ -298,9 +304,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
         }
         store (networkDamping, low);
         store (networkDamping + laneCount, high);
-        for (int k = 0; k < numNetworkLines; ++k)
-            for (int i = 0; i < n; ++i)
-                lineOut[k][i] = across[i][k];
+        transposeBlocks (across, lineOut, vectorEnd, numNetworkLines);
     }
     lastDecay = values[decay];
 
@@ -314,7 +318,8 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float widthScale = values[width] * 0.005f;
     const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
 
-    float networkIn[maxChunkSamples];
+    float networkIn[maxChunkSamples], delayed[maxChunkSamples];
+    alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
 
     double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
     float predelayLength = predelaySamples;
@@ -347,22 +352,57 @@ void Engine::effects (float* left, float* right, int n) noexcept
 
         const float send = (wetLeft + wetRight) * 0.5f;
         spaceLow += (send - spaceLow) * lowCut;
-        const float delayed = predelay.read (predelayLength);
+        delayed[i] = predelay.read (predelayLength);
         predelay.push ((send - 0.93f * spaceLow) * spaceSend * 0.011f);
+        wet[0][i] = wetLeft;
+        wet[1][i] = wetRight;
+    }
 
-        const float v = diffuserFirst.oldest() - diffuserGain * delayed;
-        diffuserFirst.push (delayed + diffuserGain * v);
-        const float q = diffuserSecond.oldest() - diffuserGain * v;
-        diffuserSecond.push (v + diffuserGain * q);
-        networkIn[i] = 0.35f * q;
+    // The two allpass diffusers, block by block: each is longer than a chunk, so the samples a chunk
+    // reads at their write positions were all stored before it.
+    {
+        float oldest[maxChunkSamples], stored[maxChunkSamples], diffused[maxChunkSamples];
+        diffuserFirst.readOldest (oldest, n);
+        for (int i = 0; i < n; ++i)
+        {
+            diffused[i] = oldest[i] - diffuserGain * delayed[i];
+            stored[i] = delayed[i] + diffuserGain * diffused[i];
+        }
+        diffuserFirst.pushBlock (stored, n);
+        diffuserSecond.readOldest (oldest, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float q = oldest[i] - diffuserGain * diffused[i];
+            stored[i] = diffused[i] + diffuserGain * q;
+            networkIn[i] = 0.35f * q;
+        }
+        diffuserSecond.pushBlock (stored, n);
+    }
 
-        const float l = wetLeft + 0.54f * (lineOut[0][i] + lineOut[2][i] - lineOut[3][i] + lineOut[7][i]);
-        const float r = wetRight + 0.54f * (lineOut[1][i] + lineOut[4][i] - lineOut[5][i] + lineOut[6][i]);
-
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * widthScale;
-        left[i] = limit ((mid + side) * outputGain);
-        right[i] = limit ((mid - side) * outputGain);
+    // Network taps, width, level and limiter depend on nothing but this sample: four samples at a time.
+    {
+        using namespace lanes;
+        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
+        for (int c = 0; c < 2; ++c)
+            std::fill (wet[c] + n, wet[c] + vectorEnd, 0.0f);
+        const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f), widthNow = broadcast (widthScale);
+        const Vec gain = broadcast (outputGain);
+        float limited[2][maxChunkSamples];
+        for (int i = 0; i < vectorEnd; i += laneCount)
+        {
+            auto out = [&lineOut, i] (int k) { return load (lineOut[k] + i); };
+            const Vec l = load (wet[0] + i) + tapGain * (out (0) + out (2) - out (3) + out (7));
+            const Vec r = load (wet[1] + i) + tapGain * (out (1) + out (4) - out (5) + out (6));
+            const Vec mid = (l + r) * half;
+            const Vec side = (l - r) * widthNow;
+            store (limited[0] + i, limitLanes ((mid + side) * gain));
+            store (limited[1] + i, limitLanes ((mid - side) * gain));
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = limited[0][i];
+            right[i] = limited[1][i];
+        }
     }
 
     echoDelayLeft = delayLeft;

@@ -61,6 +61,7 @@ Engine::Engine()
 void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
 {
     (void) tables();
+    useWideLanes (true);
     // A rate that is not a number would size every delay line from nothing; 48 kHz is the engine's own.
     if (! std::isfinite (rate))
         rate = 48000.0;
@@ -325,8 +326,8 @@ void Engine::render (float* left, float* right, int numSamples)
     while (numSamples > 0)
     {
         const int n = std::min (numSamples, maxChunkSamples);
-        renderChunk (left, right, n);
-        if (! allFinite (left, right, n))
+        // An idle chunk is written as zeros: only a rendered one can hold a sample that is not a number.
+        if (renderChunk (left, right, n) && ! allFinite (left, right, n))
         {
             // Never hand the host a sample that is not a number, and never keep one in a memory.
             std::fill (left, left + n, 0.0f);
@@ -339,7 +340,7 @@ void Engine::render (float* left, float* right, int numSamples)
     }
 }
 
-void Engine::renderChunk (float* left, float* right, int n)
+bool Engine::renderChunk (float* left, float* right, int n)
 {
     std::fill (left, left + n, 0.0f);
     std::fill (right, right + n, 0.0f);
@@ -362,7 +363,7 @@ void Engine::renderChunk (float* left, float* right, int n)
     for (const auto& v : voices)
         anyActive = anyActive || v.active;
     if (tailSamples == 0 && ! anyActive)
-        return;
+        return false;
 
     renderVoices (left, right, n);
 
@@ -371,7 +372,7 @@ void Engine::renderChunk (float* left, float* right, int n)
         tailSamples = (std::int64_t) (sampleRate * std::max (tailPerEchoMs * targetValues[sound::echoTime], minimumTailSeconds));
         effects (left, right, n);
         silentSamples = 0;
-        return;
+        return true;
     }
 
     tailSamples = std::max (tailSamples - n, std::int64_t { 0 });
@@ -387,5 +388,6 @@ void Engine::renderChunk (float* left, float* right, int n)
     const auto limit = (std::int64_t) std::max (0.2 * (double) sampleRate + echoSamples, 1.6 * (double) sampleRate);
     if (silentSamples > limit)
         tailSamples = 0;
+    return true;
 }
 } // namespace celvane

@@ -4,6 +4,7 @@
 
 #include "../processor/Specs.h"
 #include "../theory/KeySet.h"
+#include "VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -53,8 +54,26 @@ public:
             return data[i] + (data[j] - data[i]) * (d - (float) whole);
         }
 
+        /** What read (d) will return after ahead more pushes, for a delay longer than those pushes
+            (d > ahead), so the sample read was stored before them. */
+        float readAhead (float d, int ahead) const noexcept
+        {
+            const int whole = (int) d;
+            int i = writeIndex + ahead - whole;
+            if (i < 0)
+                i += length();
+            else if (i >= length())
+                i -= length();
+            const int j = i == 0 ? length() - 1 : i - 1;
+            const float* data = buffer.data();
+            return data[i] + (data[j] - data[i]) * (d - (float) whole);
+        }
+
         /** The sample the next push overwrites: the line's full delay. */
         float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
+
+        /** The n samples the next n pushes overwrite, oldest first (n at most the length). */
+        void readOldest (float* out, int n) const noexcept;
 
         /** n consecutive reads at the fixed delay d (the read position advances while nothing is pushed),
             each through the one-pole low-pass state += (read - state) x coefficient. */
@@ -69,6 +88,48 @@ public:
     private:
         std::vector<float> buffer;
         int writeIndex = 0;
+    };
+
+    /** The hall reverb: the framework's comb-and-allpass design (eight combs and four allpasses per
+        channel, the same tunings, parameter mapping and 10 ms parameter ramps), with the eight combs of a
+        channel run side by side over a chunk and the allpasses block by block. Unlike the framework's, it
+        rounds no state to the framework's denormal guard grid (the flushed-denormal mode of the audio
+        thread is the guard), so a dying tail decays to silence instead of settling into a faint steady tone. */
+    class Hall
+    {
+    public:
+        static constexpr int numCombs = 8;
+        static constexpr int numAllPasses = 4;
+
+        Hall();
+        /** Sizes the filters for the rate (allocates: prepare only) and clears them. */
+        void setSampleRate (double rate);
+        /** New targets; damping, feedback and the gains ramp to them over 10 ms. */
+        void setParameters (const juce::Reverb::Parameters& newParameters) noexcept;
+        /** Clears every filter memory; the parameter ramps are kept. */
+        void reset() noexcept;
+        /** In place over n samples of both channels. */
+        void processStereo (float* left, float* right, int n) noexcept;
+
+    private:
+        // The framework's linear ramp: countdown steps of equal size, then the target exactly.
+        struct Ramp
+        {
+            float current = 0.0f, target = 0.0f, step = 0.0f;
+            int countdown = 0, length = 0;
+            void jump (float value) noexcept;
+            void aim (float value) noexcept;
+            float next() noexcept;
+        };
+
+        void processPiece (float* left, float* right, int n) noexcept;
+
+        Delay combs[2][numCombs];
+        Delay allPasses[2][numAllPasses];
+        alignas (16) float combMemory[2][numCombs] {}; // each comb's low-pass state
+        Ramp damping, feedback, dryGain, wetGainSame, wetGainOther;
+        float inputGain = 0.015f;
+        int shortestLine = 1;
     };
 
     /** Controller state of one MIDI channel. */
@@ -147,6 +208,13 @@ public:
     const Voice& voice (int index) const noexcept { return voices[index]; }
     float getSampleRate() const noexcept { return sampleRate; }
 
+    /** Whether this processor can run the voices eight lanes wide (AVX2 and FMA); prepare then picks that
+        loop, else the four-lane one that runs on any x86-64. */
+    static bool wideLanesAvailable() noexcept;
+    /** Picks the voices' loop until the next prepare: eight lanes where available, or four; for comparing
+        the two. */
+    void useWideLanes (bool wide) noexcept;
+
     /** Overwrites numSamples stereo samples, in chunks of at most 32; left and right must not overlap. */
     void render (float* left, float* right, int numSamples);
 
@@ -163,7 +231,8 @@ public:
     std::atomic<float> orbitDisplay { 0.0f };
 
 private:
-    void renderChunk (float* left, float* right, int n);
+    /** One chunk of at most 32 samples; false when the engine idled through it (the chunk is silent). */
+    bool renderChunk (float* left, float* right, int n);
     void renderVoices (float* left, float* right, int n);
     void admit (const SoundValues& soundValues) noexcept;
     void recover() noexcept;
@@ -174,6 +243,8 @@ private:
     void clearEffects() noexcept;
 
     Voice voices[numVoices];
+    voicelanes::Columns columns;
+    voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     ChannelState channels[numChannels];
     ChannelState smoothedChannels[numChannels];
     SoundValues values {};
@@ -200,7 +271,7 @@ private:
     Delay predelay;
     Delay chorusLeft, chorusRight;
     Delay flangerLeft, flangerRight;
-    juce::Reverb hall;
+    Hall hall;
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
     float saturationFilter[2] {}, saturationPrevious[2] {};
     float chorusPhase = 0.0f, flangerPhase = 0.0f;

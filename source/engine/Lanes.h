@@ -2,6 +2,7 @@
 // NEON on ARM). Every lane gets exactly the scalar arithmetic; only the engine's own source files use this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +49,29 @@ inline Vec squareRoot (Vec x) noexcept
 #endif
 }
 
+/** 2^x per lane, within a few units in the last place of std::exp2, for |x| below 126 (larger
+    arguments are clamped there). */
+inline Vec exponent2 (Vec x) noexcept
+{
+    const Vec limit = broadcast (126.0f);
+    x = x > limit ? limit : (x < -limit ? -limit : x);
+    // Round to the nearest integer by the float grid at 2^23 (1.5 x 2^23 keeps the sign range), so the
+    // remainder lies in -0.5..0.5, where eight Taylor terms of 2^f are exact to float precision.
+    const Vec magic = broadcast (12582912.0f);
+    const Vec whole = (x + magic) - magic;
+    const Vec f = x - whole;
+    Vec p = broadcast (1.5252734e-5f);
+    p = p * f + broadcast (1.5403530e-4f);
+    p = p * f + broadcast (1.3333558e-3f);
+    p = p * f + broadcast (9.6181291e-3f);
+    p = p * f + broadcast (5.5504109e-2f);
+    p = p * f + broadcast (2.4022651e-1f);
+    p = p * f + broadcast (6.9314718e-1f);
+    p = p * f + broadcast (1.0f);
+    const IntVec scale = (truncate (whole) + 127) << 23;
+    return p * (Vec) scale;
+}
+
 inline Vec load (const float* p) noexcept
 {
     Vec v;
@@ -56,6 +80,34 @@ inline Vec load (const float* p) noexcept
 }
 
 inline void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+/** Transposes four vectors as the rows of a 4 x 4 matrix. */
+inline void transpose (Vec& a, Vec& b, Vec& c, Vec& d) noexcept
+{
+    const Vec ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Vec cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+}
+
+/** out[c][r] = in[r][c] for the first rowsUsed rows and columnsUsed columns (both whole multiples of
+    four): eight lines' samples side by side for a recursion run across the lines, and back. */
+template <std::size_t rows, std::size_t columns>
+inline void transposeBlocks (const float (&in)[rows][columns], float (&out)[columns][rows], int rowsUsed, int columnsUsed) noexcept
+{
+    for (int r = 0; r < rowsUsed; r += laneCount)
+        for (int c = 0; c < columnsUsed; c += laneCount)
+        {
+            Vec a = load (in[r] + c), b = load (in[r + 1] + c), d = load (in[r + 2] + c), e = load (in[r + 3] + c);
+            transpose (a, b, d, e);
+            store (out[c] + r, a);
+            store (out[c + 1] + r, b);
+            store (out[c + 2] + r, d);
+            store (out[c + 3] + r, e);
+        }
+}
 
 inline PairVec loadPair (const float* p) noexcept
 {

@@ -4,6 +4,7 @@
 #include "Engine.h"
 
 #include "Tables.h"
+#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,302 +18,51 @@ namespace
     constexpr float sixtyDecibels = 6.9077549f; // ln (1000)
     constexpr float fortyDecibels = 4.60517f;   // ln (100)
     constexpr float freeThreshold = 0.0001f;    // 80 dB below full level
-    constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
 
-    // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
-    inline float aliasFade (float x) noexcept { return std::clamp ((0.48f - x) * 25.0f, 0.0f, 1.0f); }
-
-    // Values shared by all voices of one chunk.
-    struct ChunkValues
+    // Columns past the last voice, up to the end of its lane group, become silent voices on a valid table.
+    void clearColumns (voicelanes::Columns& c, int count) noexcept
     {
-        float attackStep, releaseFactor, bodyFactor, strikeFactor, noiseFactor;
-        float hold, dropRange, bloomStep, motionBase, spectrumBase;
-    };
-
-    // One voice's constants for one chunk.
-    struct VoiceChunk
-    {
-        const float (*shapes)[4]; // the shape and the next one, at the chosen level
-        float morph;
-        float base, bright;
-        float carrierLevel, overtoneLevel, partnerLevel, foundationLevel, dropFade, modulationIndex, noiseLevel;
-        float near, far, overtoneLeft, overtoneRight;
-        float gain;
-        float incrementA, incrementB, incrementFoundation, incrementPartner, incrementOvertone, incrementModulator;
-    };
-
-    // Four voices are rendered side by side, one per vector lane, with the same arithmetic in every lane
-    // as a single voice would get; only the table reads are done lane by lane.
-    using namespace lanes;
-    constexpr int numLanes = lanes::laneCount;
-
-    // Lane indices as plain unsigned integers for the address arithmetic (no sign extension).
-    struct LaneIndices
-    {
-        std::uint32_t at[numLanes];
-        explicit LaneIndices (UintVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
-    };
-
-    inline const float* flat (const float (*entries)[4]) noexcept { return reinterpret_cast<const float*> (entries); }
-
-    // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; per lane one load.
-    inline Vec carrierOf (const float (*const* quads)[4], Vec p, Vec morph) noexcept
-    {
-        const Vec x = p * broadcast (Tables::scale);
-        const IntVec whole = truncate (x);
-        const Vec fraction = x - toFloat (whole);
-        const LaneIndices i ((UintVec) whole << 2); // in floats: four per entry
-        // Offsets run across the whole table, so they start from its first float, not from one entry.
-        const Vec q0 = load (flat (quads[0]) + i.at[0]), q1 = load (flat (quads[1]) + i.at[1]);
-        const Vec q2 = load (flat (quads[2]) + i.at[2]), q3 = load (flat (quads[3]) + i.at[3]);
-        const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
-        const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
-        const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
-        const Vec upperPairs23 = __builtin_shufflevector (q2, q3, 2, 6, 3, 7);
-        const Vec lower0 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 0, 1, 4, 5);
-        const Vec lower1 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 2, 3, 6, 7);
-        const Vec upper0 = __builtin_shufflevector (upperPairs01, upperPairs23, 0, 1, 4, 5);
-        const Vec upper1 = __builtin_shufflevector (upperPairs01, upperPairs23, 2, 3, 6, 7);
-        const Vec lowerValue = lower0 + (lower1 - lower0) * fraction;
-        const Vec upperValue = upper0 + (upper1 - upper0) * fraction;
-        return lowerValue + (upperValue - lowerValue) * morph;
-    }
-
-    template <typename Field>
-    Vec laneValues (const VoiceChunk* chunks, int count, Field field) noexcept
-    {
-        Vec v {}; // empty lanes hold zero
-        for (int l = 0; l < count; ++l)
-            v[l] = chunks[l].*field;
-        return v;
-    }
-
-    template <typename Field>
-    Vec laneState (Engine::Voice* const* voices, int count, Field field) noexcept
-    {
-        Vec v {};
-        for (int l = 0; l < count; ++l)
-            v[l] = voices[l]->*field;
-        return v;
-    }
-
-    template <typename Field>
-    void storeLanes (Engine::Voice* const* voices, int count, Field field, Vec v) noexcept
-    {
-        for (int l = 0; l < count; ++l)
-            voices[l]->*field = v[l];
-    }
-
-    // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
-    enum class Envelopes { attack, release, mixed };
-
-    // Renders up to four voices over one chunk and adds them to the outputs in voice order.
-    template <Envelopes kind>
-    void renderGroup (Engine::Voice* const* voices, const VoiceChunk* chunks, int count, const ChunkValues& shared,
-                      const Tables& table, float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
-    {
-        using V = Engine::Voice;
-        using C = VoiceChunk;
-
-        // Empty lanes read a valid table with zero levels; their results are never stored.
-        const float (*quads[numLanes])[4];
-        IntVec releasing {};
-        for (int l = 0; l < numLanes; ++l)
+        const float* anyTable = &tables().shapePairs[0][0][0][0];
+        const int end = std::min ((count + 7) / 8 * 8, voicelanes::capacity);
+        for (int v = count; v < end; ++v)
         {
-            quads[l] = l < count ? chunks[l].shapes : table.shapePairs[0][0];
-            releasing[l] = l < count && voices[l]->releasing ? -1 : 0;
-        }
-        const float (*sine)[2] = table.sinePairs;
-
-        const Vec morph = laneValues (chunks, count, &C::morph);
-        const Vec base = laneValues (chunks, count, &C::base);
-        const Vec bright = laneValues (chunks, count, &C::bright);
-        const Vec carrierLevel = laneValues (chunks, count, &C::carrierLevel);
-        const Vec overtoneLevel = laneValues (chunks, count, &C::overtoneLevel);
-        const Vec partnerLevel = laneValues (chunks, count, &C::partnerLevel);
-        const Vec foundationLevel = laneValues (chunks, count, &C::foundationLevel);
-        const Vec dropFade = laneValues (chunks, count, &C::dropFade);
-        const Vec modulationIndex = laneValues (chunks, count, &C::modulationIndex);
-        const Vec noiseLevel = laneValues (chunks, count, &C::noiseLevel);
-        const Vec near = laneValues (chunks, count, &C::near);
-        const Vec far = laneValues (chunks, count, &C::far);
-        const Vec overtoneLeft = laneValues (chunks, count, &C::overtoneLeft);
-        const Vec overtoneRight = laneValues (chunks, count, &C::overtoneRight);
-        const Vec gain = laneValues (chunks, count, &C::gain);
-        const Vec incrementA = laneValues (chunks, count, &C::incrementA);
-        const Vec incrementB = laneValues (chunks, count, &C::incrementB);
-        const Vec incrementFoundation = laneValues (chunks, count, &C::incrementFoundation);
-        const Vec incrementPartner = laneValues (chunks, count, &C::incrementPartner);
-        const Vec incrementOvertone = laneValues (chunks, count, &C::incrementOvertone);
-        const Vec incrementModulator = laneValues (chunks, count, &C::incrementModulator);
-
-        Vec envelope = laneState (voices, count, &V::envelope);
-        Vec attackProgress = laneState (voices, count, &V::attackProgress);
-        Vec bloomProgress = laneState (voices, count, &V::bloomProgress);
-        Vec strike = laneState (voices, count, &V::strikeEnvelope);
-        Vec body = laneState (voices, count, &V::bodyEnvelope);
-        Vec noiseEnvelope = laneState (voices, count, &V::noiseEnvelope);
-        Vec lastNoise = laneState (voices, count, &V::lastNoise);
-        Vec phaseA = laneState (voices, count, &V::carrierPhaseA);
-        Vec phaseB = laneState (voices, count, &V::carrierPhaseB);
-        Vec phaseFoundation = laneState (voices, count, &V::foundationPhase);
-        Vec phaseOvertone = laneState (voices, count, &V::overtonePhase);
-        Vec phasePartner = laneState (voices, count, &V::partnerPhase);
-        Vec phaseModulator = laneState (voices, count, &V::modulatorPhase);
-        UintVec noiseState {};
-        Vec firstLeft {}, firstRight {}, secondLeft {}, secondRight {}, declickLeft {}, declickRight {}, outLeft {}, outRight {};
-        for (int l = 0; l < count; ++l)
-        {
-            const V& v = *voices[l];
-            noiseState[l] = v.noiseState;
-            firstLeft[l] = v.filterFirst[0];
-            firstRight[l] = v.filterFirst[1];
-            secondLeft[l] = v.filterSecond[0];
-            secondRight[l] = v.filterSecond[1];
-            declickLeft[l] = v.declick[0];
-            declickRight[l] = v.declick[1];
-            outLeft[l] = v.lastOutput[0];
-            outRight[l] = v.lastOutput[1];
-        }
-
-        const Vec one = broadcast (1.0f);
-        const Vec zero = broadcast (0.0f);
-        const Vec attackStep = broadcast (shared.attackStep);
-        const Vec releaseFactor = broadcast (shared.releaseFactor);
-        const Vec bloomStep = broadcast (shared.bloomStep);
-        const Vec dropRange = broadcast (shared.dropRange);
-        const Vec hold = broadcast (shared.hold);
-        const Vec oneMinusHold = broadcast (1.0f - shared.hold);
-        const Vec strikeFactor = broadcast (shared.strikeFactor);
-        const Vec bodyFactor = broadcast (shared.bodyFactor);
-        const Vec noiseFactor = broadcast (shared.noiseFactor);
-        const Vec declickFactor = broadcast (declickCoefficient);
-        const Vec brightRange = bright - base;
-
-        // Two passes keep fewer values live at once: the oscillators and envelopes first, then the filters.
-        Vec filterInLeft[Engine::maxChunkSamples], filterInRight[Engine::maxChunkSamples];
-        Vec foundations[Engine::maxChunkSamples], amplitudes[Engine::maxChunkSamples], coefficients[Engine::maxChunkSamples];
-        for (int i = 0; i < n; ++i)
-        {
-            // Envelope: release lanes fall, the others follow the S-shaped attack.
-            if constexpr (kind == Envelopes::release)
-            {
-                envelope *= releaseFactor;
-            }
-            else
-            {
-                const Vec advanced = minimum (attackProgress + attackStep, one);
-                const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
-                if constexpr (kind == Envelopes::attack)
-                {
-                    envelope = attackEnvelope;
-                    attackProgress = advanced;
-                }
-                else
-                {
-                    envelope = releasing ? envelope * releaseFactor : attackEnvelope;
-                    attackProgress = releasing ? attackProgress : advanced;
-                }
-            }
-            bloomProgress = minimum (bloomProgress + bloomStep, one);
-
-            const Vec pitchDrop = one + dropRange * strike * dropFade;
-
-            const Vec modulator = sineAt (sine, phaseModulator);
-            // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
-            phaseModulator = wrap (phaseModulator + incrementModulator);
-
-            const Vec carrierA = carrierOf (quads, phaseA, morph) * carrierLevel;
-            const Vec carrierB = carrierOf (quads, phaseB, morph) * carrierLevel;
-            const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
-            const Vec partner = sineAt (sine, phasePartner);
-
-            phaseA = wrap (phaseA + incrementA * pitchDrop);
-            phaseB = wrap (phaseB + incrementB * pitchDrop);
-            phaseFoundation = wrap (phaseFoundation + incrementFoundation * pitchDrop);
-            phasePartner = wrap (phasePartner + incrementPartner);
-
-            Vec struck = phaseOvertone + modulationIndex * strike * modulator;
-            struck = struck < zero ? struck + one : (struck >= one ? struck - one : struck);
-            const Vec overtone = bloomProgress * (sineAt (sine, struck) + partnerLevel * partner) * overtoneLevel;
-            phaseOvertone = wrap (phaseOvertone + incrementOvertone);
-
-            noiseState = noiseState * 1664525u + 1013904223u;
-            const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
-            const Vec noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
-            lastNoise = white;
-
-            const Vec amplitude = (body * oneMinusHold + hold) * envelope;
-            const Vec k = base + brightRange * strike;
-
-            strike *= strikeFactor;
-            body *= bodyFactor;
-            noiseEnvelope *= noiseFactor;
-
-            filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
-            filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
-            foundations[i] = foundation;
-            amplitudes[i] = amplitude;
-            coefficients[i] = k;
-        }
-
-        Vec laneLeft[Engine::maxChunkSamples], laneRight[Engine::maxChunkSamples];
-        for (int i = 0; i < n; ++i)
-        {
-            const Vec k = coefficients[i];
-            const Vec inLeft = filterInLeft[i], inRight = filterInRight[i];
-            const Vec foundation = foundations[i], amplitude = amplitudes[i];
-            firstLeft += (inLeft - firstLeft) * k;
-            secondLeft += (firstLeft - secondLeft) * k;
-            firstRight += (inRight - firstRight) * k;
-            secondRight += (firstRight - secondRight) * k;
-
-            outLeft = (foundation + secondLeft) * gain * amplitude + declickLeft;
-            outRight = (foundation + secondRight) * gain * amplitude + declickRight;
-            declickLeft *= declickFactor;
-            declickRight *= declickFactor;
-            laneLeft[i] = outLeft;
-            laneRight[i] = outRight;
-        }
-
-        // Voice by voice, in index order, as if each had been added on its own.
-        for (int l = 0; l < count; ++l)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] += laneLeft[i][l];
-                right[i] += laneRight[i][l];
-            }
-        }
-
-        storeLanes (voices, count, &V::envelope, envelope);
-        storeLanes (voices, count, &V::attackProgress, attackProgress);
-        storeLanes (voices, count, &V::bloomProgress, bloomProgress);
-        storeLanes (voices, count, &V::strikeEnvelope, strike);
-        storeLanes (voices, count, &V::bodyEnvelope, body);
-        storeLanes (voices, count, &V::noiseEnvelope, noiseEnvelope);
-        storeLanes (voices, count, &V::lastNoise, lastNoise);
-        storeLanes (voices, count, &V::carrierPhaseA, phaseA);
-        storeLanes (voices, count, &V::carrierPhaseB, phaseB);
-        storeLanes (voices, count, &V::foundationPhase, phaseFoundation);
-        storeLanes (voices, count, &V::overtonePhase, phaseOvertone);
-        storeLanes (voices, count, &V::partnerPhase, phasePartner);
-        storeLanes (voices, count, &V::modulatorPhase, phaseModulator);
-        for (int l = 0; l < count; ++l)
-        {
-            V& v = *voices[l];
-            v.noiseState = noiseState[l];
-            v.filterFirst[0] = firstLeft[l];
-            v.filterFirst[1] = firstRight[l];
-            v.filterSecond[0] = secondLeft[l];
-            v.filterSecond[1] = secondRight[l];
-            v.declick[0] = declickLeft[l];
-            v.declick[1] = declickRight[l];
-            v.lastOutput[0] = outLeft[l];
-            v.lastOutput[1] = outRight[l];
+            for (float* column : { c.morph, c.base, c.bright, c.carrierLevel, c.overtoneLevel, c.partnerLevel,
+                                   c.foundationLevel, c.dropFade, c.modulationIndex, c.noiseLevel, c.near, c.far,
+                                   c.overtoneLeft, c.overtoneRight, c.gain, c.incrementA, c.incrementB,
+                                   c.incrementFoundation, c.incrementPartner, c.incrementOvertone, c.incrementModulator,
+                                   c.envelope, c.attackProgress, c.bloomProgress, c.strike, c.body, c.noiseEnvelope,
+                                   c.lastNoise, c.phaseA, c.phaseB, c.phaseFoundation, c.phaseOvertone, c.phasePartner,
+                                   c.phaseModulator, c.firstLeft, c.firstRight, c.secondLeft, c.secondRight,
+                                   c.declickLeft, c.declickRight, c.outLeft, c.outRight })
+                column[v] = 0.0f;
+            c.noiseState[v] = 0;
+            c.releasing[v] = 0;
+            c.shapes[v] = anyTable;
         }
     }
 } // namespace
+
+bool voicelanes::wideAvailable() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The check covers the system's support for the wide registers too.
+    __builtin_cpu_init();
+    return eightLanesBuilt && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+bool Engine::wideLanesAvailable() noexcept
+{
+    static const bool available = voicelanes::wideAvailable();
+    return available;
+}
+
+void Engine::useWideLanes (bool wide) noexcept
+{
+    renderLanes = wide && wideLanesAvailable() ? voicelanes::renderEightLanes : voicelanes::renderFourLanes;
+}
 
 void Engine::renderVoices (float* left, float* right, int n)
 {
@@ -321,7 +71,7 @@ void Engine::renderVoices (float* left, float* right, int n)
     const float* sine = table.sine;
     const float sr = sampleRate;
 
-    ChunkValues shared;
+    voicelanes::ChunkValues shared;
     shared.attackStep = 1.0f / (values[rise] * sr);
     shared.releaseFactor = std::exp (-sixtyDecibels / (values[fall] * sr));
     shared.bodyFactor = std::exp (-fortyDecibels / (values[bodyDecay] * sr));
@@ -354,9 +104,14 @@ void Engine::renderVoices (float* left, float* right, int n)
     const float cutoffLimit = 0.43f * sr;
     const float strikeOctaves = std::exp2 (values[filterStrike]);
 
-    VoiceChunk chunks[numVoices];
+    // The active voices become columns in voice order; the lanes' loop reads and writes them.
+    voicelanes::Columns& c = columns;
     Voice* sounding[numVoices];
     int count = 0;
+    // First the exponents of every voice, then all their powers of two four at a time, then the rest.
+    float frequencies[voicelanes::capacity] {}, carrierA[voicelanes::capacity] {}, carrierB[voicelanes::capacity] {};
+    float cutoffs[voicelanes::capacity] {}, slowR[voicelanes::capacity], slowQ[voicelanes::capacity] {};
+    float voiceGains[voicelanes::capacity] {};
     for (auto& voice : voices)
     {
         if (! voice.active)
@@ -371,78 +126,149 @@ void Engine::renderVoices (float* left, float* right, int n)
             f *= std::exp2 (ch.bend / 6.0f);
 
         const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
-        const float fA = f * std::exp2 ((7.0f * motion * r - values[detune] * 0.5f) / 1200.0f);
-        const float fB = f * std::exp2 ((9.0f * motion * q + values[detune] * 0.5f) / 1200.0f);
+        slowR[count] = r;
+        slowQ[count] = q;
+        frequencies[count] = f;
+        carrierA[count] = (7.0f * motion * r - values[detune] * 0.5f) / 1200.0f;
+        carrierB[count] = (9.0f * motion * q + values[detune] * 0.5f) / 1200.0f;
+        cutoffs[count] = 0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r;
+        voiceGains[count] = 0.26f * voice.velocityGain * ch.expression;
+        sounding[count++] = &voice;
+    }
+    {
+        using namespace lanes;
+        const Vec cutoffValue = broadcast (values[cutoff]), lowest = broadcast (35.0f), highest = broadcast (cutoffLimit);
+        const Vec toExponent = broadcast (-twoPi / sr * 1.44269504f); // -2 pi / sr, in powers of two
+        const Vec strikeScale = broadcast (strikeOctaves), one = broadcast (1.0f);
+        const Vec rate = broadcast (sr), zero = broadcast (0.0f);
+        // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
+        auto fade = [&] (Vec x)
+        {
+            const Vec y = (broadcast (0.48f) - x) * broadcast (25.0f);
+            return y < zero ? zero : (one < y ? one : y);
+        };
+        const Vec haloTuneValue = broadcast (values[haloTune]), fmRatioValue = broadcast (values[fmRatio]);
+        const Vec wanderScale = broadcast (values[wander] * 0.0026f), tideScale = broadcast (0.0048f * values[tide]);
+        for (int v = 0; v < count; v += laneCount)
+        {
+            const Vec f = load (frequencies + v);
+            const Vec fA = f * exponent2 (load (carrierA + v));
+            const Vec fB = f * exponent2 (load (carrierB + v));
+            store (carrierA + v, fA);
+            store (carrierB + v, fB);
+            Vec fc = cutoffValue * exponent2 (load (cutoffs + v));
+            fc = fc < lowest ? lowest : (highest < fc ? highest : fc);
+            const Vec fs = highest < strikeScale * fc ? highest : strikeScale * fc;
+            store (c.base + v, one - exponent2 (toExponent * fc));
+            store (c.bright + v, one - exponent2 (toExponent * fs));
+
+            const Vec fMax = fA < fB ? fB : fA;
+            const Vec fo = haloTuneValue * f, fm = f * fmRatioValue;
+            store (c.carrierLevel + v, fade (fMax / rate) * broadcast (values[cloud]) * broadcast (0.0067f));
+            store (c.overtoneLevel + v, fade (fo / rate) * broadcast (values[halo]) * broadcast (0.0055f));
+            store (c.partnerLevel + v, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
+            store (c.foundationLevel + v, fade (broadcast (0.5f) * f / rate) * broadcast (values[foundation]) * broadcast (0.008f));
+            store (c.dropFade + v, fade (broadcast (shared.dropRange + 1.0f) * f / rate));
+            store (c.modulationIndex + v, fade ((fo + broadcast (3.0f) * fm) / rate) * broadcast (values[fmDepth]) * broadcast (0.0038f));
+            store (c.noiseLevel + v, broadcast (values[air] * 0.007f));
+
+            const Vec q = load (slowQ + v);
+            const Vec w = wanderScale * q;
+            store (c.near + v, broadcast (0.75f) + w);
+            store (c.far + v, broadcast (0.25f) - w);
+            store (c.overtoneLeft + v, broadcast (0.87f) - w);
+            store (c.overtoneRight + v, broadcast (0.87f) + w);
+            store (c.gain + v, load (voiceGains + v) * (one - tideScale * (one - q)));
+
+            store (c.incrementA + v, fA / rate);
+            store (c.incrementB + v, fB / rate);
+            store (c.incrementFoundation + v, broadcast (0.5f) * f / rate);
+            store (c.incrementPartner + v, broadcast (1.503f) * fo / rate);
+            store (c.incrementOvertone + v, fo / rate);
+            store (c.incrementModulator + v, fm / rate);
+        }
+    }
+
+    for (int v = 0; v < count; ++v)
+    {
+        Voice& voice = *sounding[v];
+        const ChannelState& ch = smoothedChannels[voice.channel];
+        const float r = slowR[v], q = slowQ[v];
+        const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
+        const float fA = carrierA[v];
+        const float fB = carrierB[v];
         const float fMax = std::max (fA, fB);
 
         const float position = std::clamp (ch.pressure * 0.45f + (0.25f * q + 0.63f * r) * motion + shared.spectrumBase, 0.0f, 3.0f);
         const int shape = std::min ((int) position, 2);
 
         const float drop = 1.0f + voice.strikeEnvelope * shared.dropRange;
+        // The levels that fit form a run from 1 up, so counting them gives the highest (without a branch
+        // that each voice would take at another place).
         int level = 0;
         for (int j = 1; j < Tables::numLevels; ++j)
-        {
-            if (nyquistLimit > fMax * (float) (1 << j) * drop)
-                level = j;
-            else
-                break;
-        }
+            level += nyquistLimit > fMax * (float) (1 << j) * drop ? 1 : 0;
 
-        VoiceChunk& c = chunks[count];
-        sounding[count++] = &voice;
-        c.shapes = table.shapePairs[shape][level];
-        c.morph = position - (float) shape;
+        c.shapes[v] = &table.shapePairs[shape][level][0][0];
+        c.releasing[v] = voice.releasing ? -1 : 0;
+        c.morph[v] = position - (float) shape;
 
-        float fc = values[cutoff] * std::exp2 (0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r);
-        fc = fc < 35.0f ? 35.0f : std::min (fc, cutoffLimit);
-        c.base = 1.0f - std::exp (-twoPi * fc / sr);
-        const float fs = std::min (strikeOctaves * fc, cutoffLimit);
-        c.bright = 1.0f - std::exp (-twoPi * fs / sr);
-
-        const float fo = values[haloTune] * f;
-        const float fm = f * values[fmRatio];
-
-        c.carrierLevel = aliasFade (fMax / sr) * values[cloud] * 0.0067f;
-        c.overtoneLevel = aliasFade (fo / sr) * values[halo] * 0.0055f;
-        c.partnerLevel = aliasFade (1.503f * fo / sr) * 0.34f;
-        c.foundationLevel = aliasFade (0.5f * f / sr) * values[foundation] * 0.008f;
-        c.dropFade = aliasFade ((shared.dropRange + 1.0f) * f / sr);
-        c.modulationIndex = aliasFade ((fo + 3.0f * fm) / sr) * values[fmDepth] * 0.0038f;
-        c.noiseLevel = values[air] * 0.007f;
-
-        const float w = values[wander] * 0.0026f * q;
-        c.near = 0.75f + w;
-        c.far = 0.25f - w;
-        c.overtoneLeft = 0.87f - w;
-        c.overtoneRight = 0.87f + w;
-
-        c.gain = 0.26f * voice.velocityGain * ch.expression * (1.0f - 0.0048f * values[tide] * (1.0f - q));
-
-        c.incrementA = fA / sr;
-        c.incrementB = fB / sr;
-        c.incrementFoundation = 0.5f * f / sr;
-        c.incrementPartner = 1.503f * fo / sr;
-        c.incrementOvertone = fo / sr;
-        c.incrementModulator = fm / sr;
+        c.envelope[v] = voice.envelope;
+        c.attackProgress[v] = voice.attackProgress;
+        c.bloomProgress[v] = voice.bloomProgress;
+        c.strike[v] = voice.strikeEnvelope;
+        c.body[v] = voice.bodyEnvelope;
+        c.noiseEnvelope[v] = voice.noiseEnvelope;
+        c.lastNoise[v] = voice.lastNoise;
+        c.phaseA[v] = voice.carrierPhaseA;
+        c.phaseB[v] = voice.carrierPhaseB;
+        c.phaseFoundation[v] = voice.foundationPhase;
+        c.phaseOvertone[v] = voice.overtonePhase;
+        c.phasePartner[v] = voice.partnerPhase;
+        c.phaseModulator[v] = voice.modulatorPhase;
+        c.noiseState[v] = voice.noiseState;
+        c.firstLeft[v] = voice.filterFirst[0];
+        c.firstRight[v] = voice.filterFirst[1];
+        c.secondLeft[v] = voice.filterSecond[0];
+        c.secondRight[v] = voice.filterSecond[1];
+        c.declickLeft[v] = voice.declick[0];
+        c.declickRight[v] = voice.declick[1];
+        c.outLeft[v] = voice.lastOutput[0];
+        c.outRight[v] = voice.lastOutput[1];
     }
+    c.count = count;
+    clearColumns (c, count);
 
-    for (int first = 0; first < count; first += numLanes)
+    renderLanes (c, shared, &table.sinePairs[0][0], declickCoefficient, left, right, n);
+
+    for (int v = 0; v < count; ++v)
     {
-        const int inGroup = std::min (numLanes, count - first);
-        int releasingVoices = 0;
-        for (int l = 0; l < inGroup; ++l)
-            releasingVoices += sounding[first + l]->releasing ? 1 : 0;
-        if (releasingVoices == 0)
-            renderGroup<Envelopes::attack> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
-        else if (releasingVoices == inGroup)
-            renderGroup<Envelopes::release> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
-        else
-            renderGroup<Envelopes::mixed> (sounding + first, chunks + first, inGroup, shared, table, declickCoefficient, left, right, n);
+        Voice& voice = *sounding[v];
+        voice.envelope = c.envelope[v];
+        voice.attackProgress = c.attackProgress[v];
+        voice.bloomProgress = c.bloomProgress[v];
+        voice.strikeEnvelope = c.strike[v];
+        voice.bodyEnvelope = c.body[v];
+        voice.noiseEnvelope = c.noiseEnvelope[v];
+        voice.lastNoise = c.lastNoise[v];
+        voice.carrierPhaseA = c.phaseA[v];
+        voice.carrierPhaseB = c.phaseB[v];
+        voice.foundationPhase = c.phaseFoundation[v];
+        voice.overtonePhase = c.phaseOvertone[v];
+        voice.partnerPhase = c.phasePartner[v];
+        voice.modulatorPhase = c.phaseModulator[v];
+        voice.noiseState = c.noiseState[v];
+        voice.filterFirst[0] = c.firstLeft[v];
+        voice.filterFirst[1] = c.firstRight[v];
+        voice.filterSecond[0] = c.secondLeft[v];
+        voice.filterSecond[1] = c.secondRight[v];
+        voice.declick[0] = c.declickLeft[v];
+        voice.declick[1] = c.declickRight[v];
+        voice.lastOutput[0] = c.outLeft[v];
+        voice.lastOutput[1] = c.outRight[v];
+        if (voice.releasing && voice.envelope < freeThreshold)
+            voice = Voice {};
     }
-
-    for (int k = 0; k < count; ++k)
-        if (sounding[k]->releasing && sounding[k]->envelope < freeThreshold)
-            *sounding[k] = Voice {};
 
     orbitPhase += (float) n / (values[period] * sr);
     orbitPhase -= (float) (int) orbitPhase;

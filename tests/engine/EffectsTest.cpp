@@ -283,3 +283,50 @@ TEST (EngineEffects, SpaceAtZeroStopsFeedingTheNetworkButItsTailDecays)
         ASSERT_NEAR (mixed.left[i] - input.left[i], tail.left[i], 1.0e-6f) << "new input does not enter the network: " << i;
 }
 } // namespace celvane::testing
+
+namespace celvane::testing
+{
+TEST (EngineEffects, HallFollowsTheFrameworkReverb)
+{
+    // The engine's hall keeps the framework reverb's arithmetic; only that reverb's rounding of its
+    // states to steps of about 7.5e-9 is left out, so the two agree far below audibility, parameter
+    // ramps, odd chunk lengths and pieces longer than the shortest filter included.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> noise (-0.4f, 0.4f), unit (0.0f, 1.0f);
+    for (double rate : { 8000.0, 44100.0, 96000.0 })
+    {
+        Engine::Hall hall;
+        juce::Reverb framework;
+        hall.setSampleRate (rate);
+        framework.setSampleRate (rate);
+        double worst = 0.0;
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block % 100 == 0)
+            {
+                juce::Reverb::Parameters p;
+                p.roomSize = unit (random);
+                p.damping = unit (random);
+                p.wetLevel = unit (random);
+                p.dryLevel = unit (random);
+                p.width = unit (random);
+                hall.setParameters (p);
+                framework.setParameters (p);
+            }
+            const int n = 1 + (block * 37) % 96;
+            std::vector<float> left ((std::size_t) n), right ((std::size_t) n);
+            for (int i = 0; i < n && block < 300; ++i)
+            {
+                left[(std::size_t) i] = noise (random);
+                right[(std::size_t) i] = noise (random);
+            }
+            auto expectedLeft = left, expectedRight = right;
+            hall.processStereo (left.data(), right.data(), n);
+            framework.processStereo (expectedLeft.data(), expectedRight.data(), n);
+            for (std::size_t i = 0; i < (std::size_t) n; ++i)
+                worst = std::max ({ worst, (double) std::abs (left[i] - expectedLeft[i]), (double) std::abs (right[i] - expectedRight[i]) });
+        }
+        EXPECT_LT (worst, 1.0e-5) << rate << " Hz";
+    }
+}
+} // namespace celvane::testing

@@ -1,0 +1,91 @@
+// The whole plug-in as a host runs it: the built VST3 loaded through the framework's VST3 hosting (the
+// path the host test takes), every effect module on through its parameters, 24 voices started by MIDI,
+// then processBlock timed block by block. "realTime" is seconds of audio per CPU second.
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/EngineTestSupport.h"
+#include "processor/CelvaneProcessor.h"
+
+#include <memory>
+
+namespace
+{
+struct JuceRuntime
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate, int block)
+{
+    // Never shut down: the hosted module's own statics outlive the benchmark's, and a framework shutdown
+    // during static destruction would pull the message manager from under them.
+    static auto* runtime = new JuceRuntime;
+    (void) runtime;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, CELVANE_VST3_PATH);
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], rate, block, error);
+}
+
+// Sets the hosted parameters to a sound, row by row of the sound table: a local instance tells each
+// row's name (as the host shows it) and how its value is normalised.
+void setSound (juce::AudioPluginInstance& plugin, const celvane::SoundValues& values)
+{
+    CelvaneProcessor reference;
+    for (std::size_t row = 0; row < celvane::specs.size(); ++row)
+    {
+        auto* own = reference.parameters.getParameter (celvane::specs[row].id);
+        for (auto* hosted : plugin.getParameters())
+            if (own != nullptr && hosted->getName (128) == own->getName (128))
+                hosted->setValueNotifyingHost (own->convertTo0to1 (values[row]));
+    }
+}
+
+void plugin (benchmark::State& state, double rate, int voices)
+{
+    const int block = (int) state.range (0);
+    auto instance = loadPlugin (rate, block);
+    if (instance == nullptr)
+    {
+        state.SkipWithError ("the built VST3 did not load");
+        return;
+    }
+    setSound (*instance, celvane::testing::allEffectsSound());
+    instance->prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < voices; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + 2 * i, (juce::uint8) (64 + i)), 0);
+    // Past the attack and strike, into the steady state a held chord spends most of its time in.
+    for (int i = 0; i < (int) (rate * 1.1) / block; ++i)
+    {
+        instance->processBlock (buffer, midi);
+        midi.clear();
+    }
+
+    for (auto _ : state)
+    {
+        instance->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    const auto samples = (double) state.iterations() * block;
+    state.SetItemsProcessed ((int64_t) samples);
+    state.counters["realTime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+    instance->releaseResources();
+}
+
+void BM_PluginAllEffects (benchmark::State& state) { plugin (state, 48000.0, 24); }
+void BM_PluginAllEffects96k (benchmark::State& state) { plugin (state, 96000.0, 24); }
+void BM_PluginIdle (benchmark::State& state) { plugin (state, 48000.0, 0); }
+} // namespace
+
+BENCHMARK (BM_PluginAllEffects)->Arg (256)->Arg (32);
+BENCHMARK (BM_PluginAllEffects96k)->Arg (256);
+BENCHMARK (BM_PluginIdle)->Arg (256);

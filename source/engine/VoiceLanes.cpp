@@ -1,0 +1,382 @@
+// The voices' per-sample loop: foundation, spectral carriers, struck overtone, noise, envelopes and the
+// two-stage filter, several voices side by side, one per vector lane, each lane with exactly one voice's
+// arithmetic; only the table reads are done lane by lane. This file is built twice (see VoiceLanes.h):
+// everything but its one entry point has internal linkage, so neither build's code can stand in for the
+// other's, and it calls nothing inline from other headers.
+#include "VoiceLanes.h"
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(CELVANE_EIGHT_LANES) && defined(__AVX2__) && defined(__FMA__)
+    #define CELVANE_LANES_WIDTH 8
+    #include <immintrin.h>
+#elif ! defined(CELVANE_EIGHT_LANES)
+    #define CELVANE_LANES_WIDTH 4
+    #if defined(__SSE2__)
+        #include <emmintrin.h>
+    #endif
+#endif
+
+namespace celvane::voicelanes
+{
+#if defined(CELVANE_LANES_WIDTH)
+namespace
+{
+    constexpr float tableScale = 2048.0f;  // samples per table period
+    constexpr std::uint32_t tableMask = 2047;
+    constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
+    constexpr int maxChunk = 32;
+
+    template <int width>
+    struct Lanes;
+
+    template <>
+    struct Lanes<4>
+    {
+        using Vec = float __attribute__ ((vector_size (16)));
+        using IntVec = std::int32_t __attribute__ ((vector_size (16)));
+        using UintVec = std::uint32_t __attribute__ ((vector_size (16)));
+    };
+
+    #if CELVANE_LANES_WIDTH == 8
+    template <>
+    struct Lanes<8>
+    {
+        using Vec = float __attribute__ ((vector_size (32)));
+        using IntVec = std::int32_t __attribute__ ((vector_size (32)));
+        using UintVec = std::uint32_t __attribute__ ((vector_size (32)));
+    };
+    #endif
+
+    template <int width>
+    struct Kernel
+    {
+        using Vec = typename Lanes<width>::Vec;
+        using IntVec = typename Lanes<width>::IntVec;
+        using UintVec = typename Lanes<width>::UintVec;
+
+        static Vec broadcast (float x) noexcept { return Vec {} + x; }
+        static IntVec truncate (Vec x) noexcept { return __builtin_convertvector (x, IntVec); }
+        static Vec toFloat (IntVec x) noexcept { return __builtin_convertvector (x, Vec); }
+        // Drops the integer part of non-negative phases.
+        static Vec wrap (Vec phase) noexcept { return phase - toFloat (truncate (phase)); }
+        // As std::min (a, b): b < a ? b : a.
+        static Vec minimum (Vec a, Vec b) noexcept { return b < a ? b : a; }
+
+        template <typename T, typename V>
+        static V load (const T* p) noexcept
+        {
+            V v;
+            std::memcpy (&v, p, sizeof (v));
+            return v;
+        }
+        static Vec loadFloats (const float* p) noexcept { return load<float, Vec> (p); }
+        template <typename T, typename V>
+        static void store (T* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+        struct Indices
+        {
+            std::uint32_t at[(std::size_t) width];
+            explicit Indices (UintVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
+        };
+
+        // Interpolated sine of phases that are never negative, from the table of neighbouring pairs.
+        static Vec sineAt (const float* pairs, Vec p) noexcept
+        {
+            const Vec x = p * broadcast (tableScale);
+            const IntVec whole = truncate (x);
+            const Vec fraction = x - toFloat (whole);
+            const Indices i (((UintVec) whole & tableMask) << 1); // two floats per entry
+            Vec a, b;
+            if constexpr (width == 8)
+            {
+            #if CELVANE_LANES_WIDTH == 8
+                auto pairsOf = [pairs] (std::uint32_t first, std::uint32_t second)
+                {
+                    double lowPair, highPair; // two floats each, moved as one
+                    std::memcpy (&lowPair, pairs + first, sizeof (lowPair));
+                    std::memcpy (&highPair, pairs + second, sizeof (highPair));
+                    return _mm_castpd_ps (_mm_set_pd (highPair, lowPair));
+                };
+                const __m256 low = _mm256_set_m128 (pairsOf (i.at[4], i.at[5]), pairsOf (i.at[0], i.at[1]));
+                const __m256 high = _mm256_set_m128 (pairsOf (i.at[6], i.at[7]), pairsOf (i.at[2], i.at[3]));
+                a = (Vec) _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+                b = (Vec) _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+            #endif
+            }
+            else
+            {
+                using Pair = float __attribute__ ((vector_size (8)));
+                const auto pair = [pairs] (std::uint32_t at) { return load<float, Pair> (pairs + at); };
+                const Vec low = __builtin_shufflevector (pair (i.at[0]), pair (i.at[1]), 0, 1, 2, 3);
+                const Vec high = __builtin_shufflevector (pair (i.at[2]), pair (i.at[3]), 0, 1, 2, 3);
+                a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+                b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+            }
+            return a + (b - a) * fraction;
+        }
+
+        // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; one load per lane
+        // fetches both neighbours of both shapes.
+        static Vec carrierOf (const float* const* quads, Vec p, Vec morph) noexcept
+        {
+            const Vec x = p * broadcast (tableScale);
+            const IntVec whole = truncate (x);
+            const Vec fraction = x - toFloat (whole);
+            const Indices i ((UintVec) whole << 2); // four floats per entry
+            Vec lower0, lower1, upper0, upper1;
+            if constexpr (width == 8)
+            {
+            #if CELVANE_LANES_WIDTH == 8
+                auto quad = [&] (int l) { return _mm_loadu_ps (quads[l] + i.at[l]); };
+                const __m256 r0 = _mm256_set_m128 (quad (4), quad (0));
+                const __m256 r1 = _mm256_set_m128 (quad (5), quad (1));
+                const __m256 r2 = _mm256_set_m128 (quad (6), quad (2));
+                const __m256 r3 = _mm256_set_m128 (quad (7), quad (3));
+                const __m256 lower01 = _mm256_unpacklo_ps (r0, r1), upper01 = _mm256_unpackhi_ps (r0, r1);
+                const __m256 lower23 = _mm256_unpacklo_ps (r2, r3), upper23 = _mm256_unpackhi_ps (r2, r3);
+                lower0 = (Vec) _mm256_shuffle_ps (lower01, lower23, _MM_SHUFFLE (1, 0, 1, 0));
+                lower1 = (Vec) _mm256_shuffle_ps (lower01, lower23, _MM_SHUFFLE (3, 2, 3, 2));
+                upper0 = (Vec) _mm256_shuffle_ps (upper01, upper23, _MM_SHUFFLE (1, 0, 1, 0));
+                upper1 = (Vec) _mm256_shuffle_ps (upper01, upper23, _MM_SHUFFLE (3, 2, 3, 2));
+            #endif
+            }
+            else
+            {
+                const Vec q0 = loadFloats (quads[0] + i.at[0]), q1 = loadFloats (quads[1] + i.at[1]);
+                const Vec q2 = loadFloats (quads[2] + i.at[2]), q3 = loadFloats (quads[3] + i.at[3]);
+                const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
+                const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
+                const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
+                const Vec upperPairs23 = __builtin_shufflevector (q2, q3, 2, 6, 3, 7);
+                lower0 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 0, 1, 4, 5);
+                lower1 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 2, 3, 6, 7);
+                upper0 = __builtin_shufflevector (upperPairs01, upperPairs23, 0, 1, 4, 5);
+                upper1 = __builtin_shufflevector (upperPairs01, upperPairs23, 2, 3, 6, 7);
+            }
+            const Vec lowerValue = lower0 + (lower1 - lower0) * fraction;
+            const Vec upperValue = upper0 + (upper1 - upper0) * fraction;
+            return lowerValue + (upperValue - lowerValue) * morph;
+        }
+
+        // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
+        enum class Envelopes { attack, release, mixed };
+
+        // The voices of columns first .. first + inGroup - 1 over one chunk, added to the outputs in order.
+        template <Envelopes kind>
+        static void group (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
+                           float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
+        {
+            auto column = [first] (const float* p) { return loadFloats (p + first); };
+            const float* quads[(std::size_t) width];
+            for (int l = 0; l < width; ++l)
+                quads[l] = c.shapes[first + l];
+            const IntVec releasing = load<std::int32_t, IntVec> (c.releasing + first);
+
+            const Vec morph = column (c.morph), base = column (c.base), bright = column (c.bright);
+            const Vec carrierLevel = column (c.carrierLevel), overtoneLevel = column (c.overtoneLevel);
+            const Vec partnerLevel = column (c.partnerLevel), foundationLevel = column (c.foundationLevel);
+            const Vec dropFade = column (c.dropFade), modulationIndex = column (c.modulationIndex);
+            const Vec noiseLevel = column (c.noiseLevel), near = column (c.near), far = column (c.far);
+            const Vec overtoneLeft = column (c.overtoneLeft), overtoneRight = column (c.overtoneRight);
+            const Vec gain = column (c.gain);
+            const Vec incrementA = column (c.incrementA), incrementB = column (c.incrementB);
+            const Vec incrementFoundation = column (c.incrementFoundation), incrementPartner = column (c.incrementPartner);
+            const Vec incrementOvertone = column (c.incrementOvertone), incrementModulator = column (c.incrementModulator);
+
+            Vec envelope = column (c.envelope), attackProgress = column (c.attackProgress);
+            Vec bloomProgress = column (c.bloomProgress), strike = column (c.strike), body = column (c.body);
+            Vec noiseEnvelope = column (c.noiseEnvelope), lastNoise = column (c.lastNoise);
+            Vec phaseA = column (c.phaseA), phaseB = column (c.phaseB), phaseFoundation = column (c.phaseFoundation);
+            Vec phaseOvertone = column (c.phaseOvertone), phasePartner = column (c.phasePartner);
+            Vec phaseModulator = column (c.phaseModulator);
+            UintVec noiseState = load<std::uint32_t, UintVec> (c.noiseState + first);
+            Vec firstLeft = column (c.firstLeft), firstRight = column (c.firstRight);
+            Vec secondLeft = column (c.secondLeft), secondRight = column (c.secondRight);
+            Vec declickLeft = column (c.declickLeft), declickRight = column (c.declickRight);
+            Vec outLeft = column (c.outLeft), outRight = column (c.outRight);
+
+            const Vec one = broadcast (1.0f), zero = broadcast (0.0f);
+            const Vec attackStep = broadcast (shared.attackStep), releaseFactor = broadcast (shared.releaseFactor);
+            const Vec bloomStep = broadcast (shared.bloomStep), dropRange = broadcast (shared.dropRange);
+            const Vec hold = broadcast (shared.hold), oneMinusHold = broadcast (1.0f - shared.hold);
+            const Vec strikeFactor = broadcast (shared.strikeFactor), bodyFactor = broadcast (shared.bodyFactor);
+            const Vec noiseFactor = broadcast (shared.noiseFactor), declickFactor = broadcast (declickCoefficient);
+            const Vec brightRange = bright - base;
+
+            // Two passes keep fewer values live at once: the oscillators and envelopes first, then the filters.
+            Vec filterInLeft[maxChunk], filterInRight[maxChunk], foundations[maxChunk], amplitudes[maxChunk], coefficients[maxChunk];
+            for (int i = 0; i < n; ++i)
+            {
+                // Envelope: release lanes fall, the others follow the S-shaped attack.
+                if constexpr (kind == Envelopes::release)
+                {
+                    envelope *= releaseFactor;
+                }
+                else
+                {
+                    const Vec advanced = minimum (attackProgress + attackStep, one);
+                    const Vec attackEnvelope = (broadcast (3.0f) - broadcast (2.0f) * advanced) * (advanced * advanced);
+                    if constexpr (kind == Envelopes::attack)
+                    {
+                        envelope = attackEnvelope;
+                        attackProgress = advanced;
+                    }
+                    else
+                    {
+                        envelope = releasing ? envelope * releaseFactor : attackEnvelope;
+                        attackProgress = releasing ? attackProgress : advanced;
+                    }
+                }
+                bloomProgress = minimum (bloomProgress + bloomStep, one);
+
+                const Vec pitchDrop = one + dropRange * strike * dropFade;
+
+                const Vec modulator = sineAt (sine, phaseModulator);
+                // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
+                phaseModulator = wrap (phaseModulator + incrementModulator);
+
+                const Vec carrierA = carrierOf (quads, phaseA, morph) * carrierLevel;
+                const Vec carrierB = carrierOf (quads, phaseB, morph) * carrierLevel;
+                const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
+                const Vec partner = sineAt (sine, phasePartner);
+
+                phaseA = wrap (phaseA + incrementA * pitchDrop);
+                phaseB = wrap (phaseB + incrementB * pitchDrop);
+                phaseFoundation = wrap (phaseFoundation + incrementFoundation * pitchDrop);
+                phasePartner = wrap (phasePartner + incrementPartner);
+
+                Vec struck = phaseOvertone + modulationIndex * strike * modulator;
+                struck = struck < zero ? struck + one : (struck >= one ? struck - one : struck);
+                const Vec overtone = bloomProgress * (sineAt (sine, struck) + partnerLevel * partner) * overtoneLevel;
+                phaseOvertone = wrap (phaseOvertone + incrementOvertone);
+
+                noiseState = noiseState * 1664525u + 1013904223u;
+                const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
+                const Vec noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
+                lastNoise = white;
+
+                const Vec amplitude = (body * oneMinusHold + hold) * envelope;
+                const Vec k = base + brightRange * strike;
+
+                strike *= strikeFactor;
+                body *= bodyFactor;
+                noiseEnvelope *= noiseFactor;
+
+                filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
+                filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+                foundations[i] = foundation;
+                amplitudes[i] = amplitude;
+                coefficients[i] = k;
+            }
+
+            Vec laneLeft[maxChunk], laneRight[maxChunk];
+            for (int i = 0; i < n; ++i)
+            {
+                const Vec k = coefficients[i];
+                firstLeft += (filterInLeft[i] - firstLeft) * k;
+                secondLeft += (firstLeft - secondLeft) * k;
+                firstRight += (filterInRight[i] - firstRight) * k;
+                secondRight += (firstRight - secondRight) * k;
+
+                outLeft = (foundations[i] + secondLeft) * gain * amplitudes[i] + declickLeft;
+                outRight = (foundations[i] + secondRight) * gain * amplitudes[i] + declickRight;
+                declickLeft *= declickFactor;
+                declickRight *= declickFactor;
+                laneLeft[i] = outLeft;
+                laneRight[i] = outRight;
+            }
+
+            // Voice by voice, in column order, as if each had been added on its own.
+            for (int l = 0; l < inGroup; ++l)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    left[i] += laneLeft[i][l];
+                    right[i] += laneRight[i][l];
+                }
+            }
+
+            auto keep = [first] (float* p, Vec v) { store (p + first, v); };
+            keep (c.envelope, envelope);
+            keep (c.attackProgress, attackProgress);
+            keep (c.bloomProgress, bloomProgress);
+            keep (c.strike, strike);
+            keep (c.body, body);
+            keep (c.noiseEnvelope, noiseEnvelope);
+            keep (c.lastNoise, lastNoise);
+            keep (c.phaseA, phaseA);
+            keep (c.phaseB, phaseB);
+            keep (c.phaseFoundation, phaseFoundation);
+            keep (c.phaseOvertone, phaseOvertone);
+            keep (c.phasePartner, phasePartner);
+            keep (c.phaseModulator, phaseModulator);
+            store (c.noiseState + first, noiseState);
+            keep (c.firstLeft, firstLeft);
+            keep (c.firstRight, firstRight);
+            keep (c.secondLeft, secondLeft);
+            keep (c.secondRight, secondRight);
+            keep (c.declickLeft, declickLeft);
+            keep (c.declickRight, declickRight);
+            keep (c.outLeft, outLeft);
+            keep (c.outRight, outRight);
+        }
+
+        static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
+                             float declickCoefficient, float* left, float* right, int n) noexcept
+        {
+            int releasingVoices = 0;
+            for (int l = 0; l < inGroup; ++l)
+                releasingVoices += c.releasing[first + l] != 0 ? 1 : 0;
+            if (releasingVoices == 0)
+                group<Envelopes::attack> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            else if (releasingVoices == inGroup)
+                group<Envelopes::release> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            else
+                group<Envelopes::mixed> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+        }
+    };
+
+    void renderColumns (Columns& c, const ChunkValues& shared, const float* sine, float declickCoefficient,
+                        float* left, float* right, int n) noexcept
+    {
+        for (int first = 0; first < c.count;)
+        {
+            const int remaining = c.count - first;
+            // A group of four or fewer runs four lanes wide, so no lane is computed for nothing.
+            const int width = remaining > 4 ? CELVANE_LANES_WIDTH : 4;
+            const int inGroup = remaining < width ? remaining : width;
+            if (width == 4)
+                Kernel<4>::groupOf (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            else
+                Kernel<CELVANE_LANES_WIDTH>::groupOf (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            first += inGroup;
+        }
+    }
+} // namespace
+#endif
+
+#if ! defined(CELVANE_EIGHT_LANES)
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
+                      float* left, float* right, int n)
+{
+    renderColumns (voices, shared, sinePairs, declickCoefficient, left, right, n);
+}
+#elif CELVANE_LANES_WIDTH == 8
+extern const bool eightLanesBuilt = true;
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
+                       float* left, float* right, int n)
+{
+    renderColumns (voices, shared, sinePairs, declickCoefficient, left, right, n);
+}
+#else
+// Built without AVX2 (another processor family): the four-lane loop stands in.
+extern const bool eightLanesBuilt = false;
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
+                       float* left, float* right, int n)
+{
+    renderFourLanes (voices, shared, sinePairs, declickCoefficient, left, right, n);
+}
+#endif
+} // namespace celvane::voicelanes

@@ -1,0 +1,61 @@
+// The voices' per-sample loop, handed its voices as plain arrays. It is compiled twice: four lanes for any
+// x86-64 (SSE2) and eight lanes for processors with AVX2 and FMA, chosen once at prepare. This header
+// stays free of the framework, so the eight-lane file contains nothing but its own loop.
+#pragma once
+
+#include <cstdint>
+
+namespace celvane::voicelanes
+{
+inline constexpr int capacity = 32; // 24 voices, padded to whole eight-lane groups and beyond
+
+/** Values shared by all voices of one chunk. */
+struct ChunkValues
+{
+    float attackStep, releaseFactor, bodyFactor, strikeFactor, noiseFactor;
+    float hold, dropRange, bloomStep, motionBase, spectrumBase;
+};
+
+/** The active voices of one chunk, in voice order, one column per voice: their constants for the chunk
+    and the state the loop carries on. Columns from count to the next multiple of eight hold a silent
+    voice (zero levels and state, a valid table), so whole vectors can be loaded and stored. */
+struct Columns
+{
+    int count = 0;
+    const float* shapes[capacity] {}; // the shape pair table chosen for this chunk: 2048 x 4 floats
+    std::int32_t releasing[capacity] {}; // -1 for a releasing voice, 0 otherwise
+
+    float morph[capacity], base[capacity], bright[capacity];
+    float carrierLevel[capacity], overtoneLevel[capacity], partnerLevel[capacity], foundationLevel[capacity];
+    float dropFade[capacity], modulationIndex[capacity], noiseLevel[capacity];
+    float near[capacity], far[capacity], overtoneLeft[capacity], overtoneRight[capacity], gain[capacity];
+    float incrementA[capacity], incrementB[capacity], incrementFoundation[capacity];
+    float incrementPartner[capacity], incrementOvertone[capacity], incrementModulator[capacity];
+
+    float envelope[capacity], attackProgress[capacity], bloomProgress[capacity];
+    float strike[capacity], body[capacity], noiseEnvelope[capacity], lastNoise[capacity];
+    float phaseA[capacity], phaseB[capacity], phaseFoundation[capacity];
+    float phaseOvertone[capacity], phasePartner[capacity], phaseModulator[capacity];
+    std::uint32_t noiseState[capacity];
+    float firstLeft[capacity], firstRight[capacity], secondLeft[capacity], secondRight[capacity];
+    float declickLeft[capacity], declickRight[capacity], outLeft[capacity], outRight[capacity];
+};
+
+/** Renders the columns' voices over n samples (n <= 32) and adds them to the outputs voice by voice, in
+    column order; sinePairs is the table of neighbouring sine entries. Audio thread. */
+using Renderer = void (*) (Columns& voices, const ChunkValues& shared, const float* sinePairs,
+                           float declickCoefficient, float* left, float* right, int n);
+
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs,
+                      float declickCoefficient, float* left, float* right, int n);
+
+/** Eight lanes with AVX2 and FMA; only where wideAvailable says so. */
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs,
+                       float declickCoefficient, float* left, float* right, int n);
+
+/** Whether the eight-lane file was built with AVX2 and FMA (false on other processor families). */
+extern const bool eightLanesBuilt;
+
+/** True when this build has the eight-lane loop and this processor (and its system) can run it. */
+bool wideAvailable() noexcept;
+} // namespace celvane::voicelanes
