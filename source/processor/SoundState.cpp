@@ -37,9 +37,12 @@ bool readNumber (const juce::var& value, double& result)
     const auto text = value.toString().trim();
     if (text.isEmpty())
         return false;
-    char* end = nullptr;
-    result = std::strtod (text.toRawUTF8(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite (result);
+    // Saved states use points whatever locale the host has set, so the text is read without the C library.
+    const auto number = celvane::parseNumber (text);
+    if (! number.has_value())
+        return false;
+    result = *number;
+    return std::isfinite (result);
 }
 
 /** A root property that may be missing (then fallback) but must be a finite number when present. */

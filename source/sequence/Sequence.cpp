@@ -62,32 +62,6 @@ namespace
         return (int) (remainder < 0 ? remainder + length : remainder);
     }
 
-    // Parses a plain decimal number exactly as the C library would in the "C" locale, but independent of
-    // the process locale (a host may have set one with a decimal comma). Empty when anything is left over.
-    std::optional<double> parseNumber (const juce::String& text)
-    {
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.+-eE"))
-            return {};
-
-        const auto utf8 = text.toStdString();
-        const char* first = utf8.data();
-        const char* last = first + utf8.size();
-
-        // from_chars takes no leading plus; the C reader takes one sign, either way.
-        if (*first == '+')
-        {
-            ++first;
-            if (first == last || *first == '+' || *first == '-')
-                return {};
-        }
-
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (first, last, value, std::chars_format::general);
-        if (error != std::errc() || end != last)
-            return {};
-        return value;
-    }
-
     juce::ValueTree childWithId (const juce::ValueTree& tree, const juce::String& parameterId)
     {
         return tree.getChildWithProperty ("id", parameterId);
@@ -144,6 +118,30 @@ namespace
         return temporary.overwriteTargetFileWithTemporary();
     }
 } // namespace
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789.+-eE"))
+        return {};
+
+    const auto utf8 = text.toStdString();
+    const char* first = utf8.data();
+    const char* last = first + utf8.size();
+
+    // from_chars takes no leading plus; the C reader takes one sign, either way.
+    if (*first == '+')
+    {
+        ++first;
+        if (first == last || *first == '+' || *first == '-')
+            return {};
+    }
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (first, last, value, std::chars_format::general);
+    if (error != std::errc() || end != last)
+        return {};
+    return value;
+}
 
 bool accepts (const juce::RangedAudioParameter& parameter, const juce::String& text)
 {

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace celvane
 {
@@ -17,6 +18,11 @@ namespace celvane
     with nothing left over, finite, inside the range, and whole when the range steps by 1.
     Parsed the same way whatever the process locale. Any thread. */
 bool accepts (const juce::RangedAudioParameter& parameter, const juce::String& text);
+
+/** A plain decimal number (digits, point, sign, exponent) read exactly as the C library reads it in the
+    "C" locale, whatever the process locale (a host may have set one with a decimal comma); empty when
+    anything is left over. Any thread. */
+std::optional<double> parseNumber (const juce::String& text);
 
 class Sequence
 {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "content/Bank.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/ProcessorHarness.h"
 
 using namespace testing_support;
@@ -207,6 +208,29 @@ TEST (HostState, RoundTripRestoresEverythingAndGivesIdenticalBytes)
     EXPECT_FLOAT_EQ (target.trimDb.load(), -1.25f);
     EXPECT_EQ (target.editorWidth.load(), 1300);
     EXPECT_EQ (stateOf (target), saved);
+}
+
+TEST (HostState, RestoresWhateverLocaleTheHostHasSet)
+{
+    // Some hosts switch the C library to a decimal-comma locale; a session saved with points must still
+    // restore whole rather than be refused as damaged.
+    CelvaneProcessor source;
+    juce::Random random (12);
+    for (auto* parameter : source.getParameters())
+        parameter->setValueNotifyingHost (random.nextFloat());
+    source.title ("Session sound", -1, -1.25f);
+    const auto saved = stateOf (source);
+
+    testing_support::DecimalCommaLocale locale;
+    if (! locale.active())
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    CelvaneProcessor target;
+    target.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto& a = source.getParameters();
+    const auto& b = target.getParameters();
+    for (int i = 0; i < a.size(); ++i)
+        EXPECT_FLOAT_EQ (b[i]->getValue(), a[i]->getValue()) << a[i]->getName (64);
+    EXPECT_FLOAT_EQ (target.trimDb.load(), -1.25f);
 }
 
 TEST (HostState, RejectedStatesChangeNothing)

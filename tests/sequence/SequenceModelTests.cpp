@@ -1,7 +1,7 @@
 // The sequencer's parameters and pattern model: ids, host order, defaults, load, match, value checks.
 #include "SequenceRig.h"
+#include "support/DecimalCommaLocale.h"
 
-#include <clocale>
 #include <cstdlib>
 
 using namespace celvane;
@@ -366,41 +366,11 @@ TEST (SequenceModel, ResetReturnsToStoppedButKeepsCaptureAndHostTempo)
 TEST (SequenceModel, AcceptsIgnoresTheProcessLocale)
 {
     // Hosts may switch the C library to a locale with a decimal comma; saved states and files still use points.
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("celvane-locale", "");
-    juce::ChildProcess localedef;
-    const auto target = folder.getChildFile ("de_DE.UTF-8").getFullPathName();
-    if (! folder.createDirectory() || ! localedef.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8", target })
-        || ! localedef.waitForProcessToFinish (60000) || ! folder.getChildFile ("de_DE.UTF-8").isDirectory())
-    {
-        folder.deleteRecursively();
-        GTEST_SKIP() << "no localedef to build a decimal-comma locale";
-    }
-
-    const juce::String previousPath (std::getenv ("LOCPATH") != nullptr ? std::getenv ("LOCPATH") : "");
-    const std::string previousLocale = std::setlocale (LC_NUMERIC, nullptr);
-    setenv ("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
-    const bool switched = std::setlocale (LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-
     Rig rig;
-    bool pointAccepted = false, commaAccepted = true;
-    double cLibraryReads = 0.0;
-    if (switched)
-    {
-        cLibraryReads = std::strtod ("96.5", nullptr);
-        pointAccepted = accepts (*rig.parameters.getParameter ("seqTempo"), "96.5");
-        commaAccepted = accepts (*rig.parameters.getParameter ("seqTempo"), "96,5");
-    }
-
-    std::setlocale (LC_NUMERIC, previousLocale.c_str());
-    if (previousPath.isEmpty())
-        unsetenv ("LOCPATH");
-    else
-        setenv ("LOCPATH", previousPath.toRawUTF8(), 1);
-    folder.deleteRecursively();
-
-    if (! switched)
-        GTEST_SKIP() << "the decimal-comma locale could not be selected";
-    EXPECT_EQ (cLibraryReads, 96.0) << "the locale is in force: the C library stops at the point";
-    EXPECT_TRUE (pointAccepted);
-    EXPECT_FALSE (commaAccepted);
+    testing_support::DecimalCommaLocale locale;
+    if (! locale.active())
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    EXPECT_EQ (std::strtod ("96.5", nullptr), 96.0) << "the locale is in force: the C library stops at the point";
+    EXPECT_TRUE (accepts (*rig.parameters.getParameter ("seqTempo"), "96.5"));
+    EXPECT_FALSE (accepts (*rig.parameters.getParameter ("seqTempo"), "96,5"));
 }
