@@ -160,6 +160,64 @@ namespace
             return lowerValue + (upperValue - lowerValue) * morph;
         }
 
+        // Rows of samples (one lane per voice) become rows of voices, a whole vector of samples each.
+        static void transpose (Vec (&r)[(std::size_t) width]) noexcept
+        {
+            if constexpr (width == 8)
+            {
+                Vec t[8];
+                for (int j = 0; j < 8; j += 2)
+                {
+                    t[j] = __builtin_shufflevector (r[j], r[j + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                    t[j + 1] = __builtin_shufflevector (r[j], r[j + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+                }
+                Vec u[8];
+                for (int j = 0; j < 8; j += 4)
+                    for (int h = 0; h < 2; ++h)
+                    {
+                        u[j + h] = __builtin_shufflevector (t[j + h], t[j + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                        u[j + h + 2] = __builtin_shufflevector (t[j + h], t[j + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+                    }
+                // u[0..3] hold lanes 0, 2, 1, 3 of the first four samples in each half; pair the halves.
+                constexpr int order[4] { 0, 2, 1, 3 };
+                for (int j = 0; j < 4; ++j)
+                {
+                    r[order[j]] = __builtin_shufflevector (u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+                    r[order[j] + 4] = __builtin_shufflevector (u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+                }
+            }
+            else
+            {
+                const Vec ab0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), ab1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+                const Vec cd0 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), cd1 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+                r[0] = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+                r[1] = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+                r[2] = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+                r[3] = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+            }
+        }
+
+        // Adds the group's voices to the output voice by voice, in column order, as if each had been
+        // added on its own: whole vectors of samples after a transpose, the chunk's last few one by one.
+        static void addVoices (const Vec* lanes, float* __restrict out, int inGroup, int n) noexcept
+        {
+            int i = 0;
+            for (; i + width <= n; i += width)
+            {
+                Vec rows[(std::size_t) width];
+                for (int j = 0; j < width; ++j)
+                    rows[j] = lanes[i + j];
+                transpose (rows);
+                Vec sum = loadFloats (out + i);
+                for (int l = 0; l < inGroup; ++l)
+                    sum += rows[l];
+                store (out + i, sum);
+            }
+            for (int l = 0; l < inGroup; ++l)
+                for (int k = i; k < n; ++k)
+                    out[k] += lanes[k][l];
+        }
+
         // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
         enum class Envelopes { attack, release, mixed };
 
@@ -288,15 +346,8 @@ namespace
                 laneRight[i] = outRight;
             }
 
-            // Voice by voice, in column order, as if each had been added on its own.
-            for (int l = 0; l < inGroup; ++l)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    left[i] += laneLeft[i][l];
-                    right[i] += laneRight[i][l];
-                }
-            }
+            addVoices (laneLeft, left, inGroup, n);
+            addVoices (laneRight, right, inGroup, n);
 
             auto keep = [first] (float* p, Vec v) { store (p + first, v); };
             keep (c.envelope, envelope);
