@@ -75,10 +75,32 @@ namespace
         template <typename T, typename V>
         static void store (T* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+        // The lanes' table indices, moved to integer registers two at a time (one move per pair of
+        // lanes instead of one per lane).
         struct Indices
         {
-            std::uint32_t at[(std::size_t) width];
-            explicit Indices (UintVec i) noexcept { std::memcpy (at, &i, sizeof (at)); }
+            std::uint64_t pairs[(std::size_t) width / 2];
+            explicit Indices (UintVec i) noexcept
+            {
+            #if CELVANE_LANES_WIDTH == 8
+                if constexpr (width == 8)
+                {
+                    const __m256i all = (__m256i) i;
+                    const __m128i low = _mm256_castsi256_si128 (all), high = _mm256_extracti128_si256 (all, 1);
+                    pairs[0] = (std::uint64_t) _mm_cvtsi128_si64 (low);
+                    pairs[1] = (std::uint64_t) _mm_extract_epi64 (low, 1);
+                    pairs[2] = (std::uint64_t) _mm_cvtsi128_si64 (high);
+                    pairs[3] = (std::uint64_t) _mm_extract_epi64 (high, 1);
+                    return;
+                }
+            #endif
+                std::memcpy (pairs, &i, sizeof (pairs));
+            }
+            std::uint32_t operator[] (int lane) const noexcept
+            {
+                const std::uint64_t pair = pairs[lane / 2];
+                return (std::uint32_t) (lane % 2 == 0 ? pair : pair >> 32);
+            }
         };
 
         // Interpolated sine of phases that are never negative, from the table of neighbouring pairs.
@@ -99,8 +121,8 @@ namespace
                     std::memcpy (&highPair, pairs + second, sizeof (highPair));
                     return _mm_castpd_ps (_mm_set_pd (highPair, lowPair));
                 };
-                const __m256 low = _mm256_set_m128 (pairsOf (i.at[4], i.at[5]), pairsOf (i.at[0], i.at[1]));
-                const __m256 high = _mm256_set_m128 (pairsOf (i.at[6], i.at[7]), pairsOf (i.at[2], i.at[3]));
+                const __m256 low = _mm256_set_m128 (pairsOf (i[4], i[5]), pairsOf (i[0], i[1]));
+                const __m256 high = _mm256_set_m128 (pairsOf (i[6], i[7]), pairsOf (i[2], i[3]));
                 a = (Vec) _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
                 b = (Vec) _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
             #endif
@@ -109,8 +131,8 @@ namespace
             {
                 using Pair = float __attribute__ ((vector_size (8)));
                 const auto pair = [pairs] (std::uint32_t at) { return load<float, Pair> (pairs + at); };
-                const Vec low = __builtin_shufflevector (pair (i.at[0]), pair (i.at[1]), 0, 1, 2, 3);
-                const Vec high = __builtin_shufflevector (pair (i.at[2]), pair (i.at[3]), 0, 1, 2, 3);
+                const Vec low = __builtin_shufflevector (pair (i[0]), pair (i[1]), 0, 1, 2, 3);
+                const Vec high = __builtin_shufflevector (pair (i[2]), pair (i[3]), 0, 1, 2, 3);
                 a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
                 b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
             }
@@ -118,18 +140,18 @@ namespace
         }
 
         // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; one load per lane
-        // fetches both neighbours of both shapes.
-        static Vec carrierOf (const float* const* quads, Vec p, Vec morph) noexcept
+        // fetches both neighbours of both shapes. Each lane's table starts at its offset from the first.
+        static Vec carrierOf (const float* tablesStart, UintVec offsets, Vec p, Vec morph) noexcept
         {
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
             const Vec fraction = x - toFloat (whole);
-            const Indices i ((UintVec) whole << 2); // four floats per entry
+            const Indices i (offsets + ((UintVec) whole << 2)); // four floats per entry
             Vec lower0, lower1, upper0, upper1;
             if constexpr (width == 8)
             {
             #if CELVANE_LANES_WIDTH == 8
-                auto quad = [&] (int l) { return _mm_loadu_ps (quads[l] + i.at[l]); };
+                auto quad = [&] (int l) { return _mm_loadu_ps (tablesStart + i[l]); };
                 const __m256 r0 = _mm256_set_m128 (quad (4), quad (0));
                 const __m256 r1 = _mm256_set_m128 (quad (5), quad (1));
                 const __m256 r2 = _mm256_set_m128 (quad (6), quad (2));
@@ -144,8 +166,8 @@ namespace
             }
             else
             {
-                const Vec q0 = loadFloats (quads[0] + i.at[0]), q1 = loadFloats (quads[1] + i.at[1]);
-                const Vec q2 = loadFloats (quads[2] + i.at[2]), q3 = loadFloats (quads[3] + i.at[3]);
+                const Vec q0 = loadFloats (tablesStart + i[0]), q1 = loadFloats (tablesStart + i[1]);
+                const Vec q2 = loadFloats (tablesStart + i[2]), q3 = loadFloats (tablesStart + i[3]);
                 const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
                 const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
                 const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
@@ -222,14 +244,16 @@ namespace
         enum class Envelopes { attack, release, mixed };
 
         // The voices of columns first .. first + inGroup - 1 over one chunk, added to the outputs in order.
-        template <Envelopes kind>
+        // struck: whether any lane's strike envelope is still above zero. Once it has decayed to zero (it
+        // only ever falls), the pitch drop is exactly 1, the phase strike adds exactly 0 and the filter
+        // sits at its base coefficient, so the modulator's table read can be left out.
+        template <Envelopes kind, bool struck>
         static void group (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
                            float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
         {
             auto column = [first] (const float* p) { return loadFloats (p + first); };
-            const float* quads[(std::size_t) width];
-            for (int l = 0; l < width; ++l)
-                quads[l] = c.shapes[first + l];
+            const float* const tablesStart = c.shapePairs;
+            const UintVec shapeOffsets = load<std::uint32_t, UintVec> (c.shapeOffset + first);
             const IntVec releasing = load<std::int32_t, IntVec> (c.releasing + first);
 
             const Vec morph = column (c.morph), base = column (c.base), bright = column (c.bright);
@@ -289,14 +313,14 @@ namespace
                 }
                 bloomProgress = minimum (bloomProgress + bloomStep, one);
 
-                const Vec pitchDrop = one + dropRange * strike * dropFade;
+                const Vec pitchDrop = struck ? one + dropRange * strike * dropFade : one;
 
-                const Vec modulator = sineAt (sine, phaseModulator);
+                const Vec modulator = struck ? sineAt (sine, phaseModulator) : zero;
                 // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
                 phaseModulator = wrap (phaseModulator + incrementModulator);
 
-                const Vec carrierA = carrierOf (quads, phaseA, morph) * carrierLevel;
-                const Vec carrierB = carrierOf (quads, phaseB, morph) * carrierLevel;
+                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph) * carrierLevel;
+                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph) * carrierLevel;
                 const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
                 const Vec partner = sineAt (sine, phasePartner);
 
@@ -305,9 +329,13 @@ namespace
                 phaseFoundation = wrap (phaseFoundation + incrementFoundation * pitchDrop);
                 phasePartner = wrap (phasePartner + incrementPartner);
 
-                Vec struck = phaseOvertone + modulationIndex * strike * modulator;
-                struck = struck < zero ? struck + one : (struck >= one ? struck - one : struck);
-                const Vec overtone = bloomProgress * (sineAt (sine, struck) + partnerLevel * partner) * overtoneLevel;
+                Vec struckPhase = phaseOvertone;
+                if constexpr (struck)
+                {
+                    struckPhase += modulationIndex * strike * modulator;
+                    struckPhase = struckPhase < zero ? struckPhase + one : (struckPhase >= one ? struckPhase - one : struckPhase);
+                }
+                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner) * overtoneLevel;
                 phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
                 noiseState = noiseState * 1664525u + 1013904223u;
@@ -316,9 +344,10 @@ namespace
                 lastNoise = white;
 
                 const Vec amplitude = (body * oneMinusHold + hold) * envelope;
-                const Vec k = base + brightRange * strike;
+                const Vec k = struck ? base + brightRange * strike : base;
 
-                strike *= strikeFactor;
+                if constexpr (struck)
+                    strike *= strikeFactor;
                 body *= bodyFactor;
                 noiseEnvelope *= noiseFactor;
 
@@ -374,6 +403,19 @@ namespace
             keep (c.outRight, outRight);
         }
 
+        template <Envelopes kind>
+        static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
+                             float declickCoefficient, float* left, float* right, int n) noexcept
+        {
+            bool struck = false;
+            for (int l = 0; l < inGroup; ++l)
+                struck = struck || c.strike[first + l] != 0.0f;
+            if (struck)
+                group<kind, true> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            else
+                group<kind, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+        }
+
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
                              float declickCoefficient, float* left, float* right, int n) noexcept
         {
@@ -381,11 +423,11 @@ namespace
             for (int l = 0; l < inGroup; ++l)
                 releasingVoices += c.releasing[first + l] != 0 ? 1 : 0;
             if (releasingVoices == 0)
-                group<Envelopes::attack> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::attack> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
             else if (releasingVoices == inGroup)
-                group<Envelopes::release> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::release> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
             else
-                group<Envelopes::mixed> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::mixed> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
         }
     };
 

@@ -22,7 +22,6 @@ namespace
     // Columns past the last voice, up to the end of its lane group, become silent voices on a valid table.
     void clearColumns (voicelanes::Columns& c, int count) noexcept
     {
-        const float* anyTable = &tables().shapePairs[0][0][0][0];
         const int end = std::min ((count + 7) / 8 * 8, voicelanes::capacity);
         for (int v = count; v < end; ++v)
         {
@@ -37,7 +36,7 @@ namespace
                 column[v] = 0.0f;
             c.noiseState[v] = 0;
             c.releasing[v] = 0;
-            c.shapes[v] = anyTable;
+            c.shapeOffset[v] = 0;
         }
     }
 } // namespace
@@ -209,7 +208,7 @@ void Engine::renderVoices (float* left, float* right, int n)
         for (int j = 1; j < Tables::numLevels; ++j)
             level += nyquistLimit > fMax * (float) (1 << j) * drop ? 1 : 0;
 
-        c.shapes[v] = &table.shapePairs[shape][level][0][0];
+        c.shapeOffset[v] = (std::uint32_t) (&table.shapePairs[shape][level][0][0] - &table.shapePairs[0][0][0][0]);
         c.releasing[v] = voice.releasing ? -1 : 0;
         c.morph[v] = position - (float) shape;
 
@@ -237,6 +236,7 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.outRight[v] = voice.lastOutput[1];
     }
     c.count = count;
+    c.shapePairs = &table.shapePairs[0][0][0][0];
     clearColumns (c, count);
 
     renderLanes (c, shared, &table.sinePairs[0][0], declickCoefficient, left, right, n);
