@@ -243,7 +243,7 @@ private:
     void clearEffects() noexcept;
 
     Voice voices[numVoices];
-    voicelanes::Columns columns;
+    voicelanes::Columns columns {};
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     ChannelState channels[numChannels];
     ChannelState smoothedChannels[numChannels];

@@ -103,13 +103,14 @@ void Engine::renderVoices (float* left, float* right, int n)
     const float cutoffLimit = 0.43f * sr;
     const float strikeOctaves = std::exp2 (values[filterStrike]);
 
-    // The active voices become columns in voice order; the lanes' loop reads and writes them.
+    // The active voices become columns in voice order; the lanes' loop reads and writes them. First
+    // what each voice brings (its state and its channel's controllers), then everything computed from
+    // it, four voices at a time.
     voicelanes::Columns& c = columns;
     Voice* sounding[numVoices];
     int count = 0;
-    // First the exponents of every voice, then all their powers of two four at a time, then the rest.
-    float frequencies[voicelanes::capacity] {}, carrierA[voicelanes::capacity] {}, carrierB[voicelanes::capacity] {};
-    float cutoffs[voicelanes::capacity] {}, slowR[voicelanes::capacity], slowQ[voicelanes::capacity] {};
+    float frequencies[voicelanes::capacity] {}, seeds[voicelanes::capacity] {};
+    float modulations[voicelanes::capacity] {}, pressures[voicelanes::capacity] {};
     float voiceGains[voicelanes::capacity] {};
     for (auto& voice : voices)
     {
@@ -117,101 +118,18 @@ void Engine::renderVoices (float* left, float* right, int n)
             continue;
 
         const ChannelState& ch = smoothedChannels[voice.channel];
-        const float r = sineAt (sine, orbitPhase + voice.seed);
-        const float q = sineAt (sine, tidePhase + 0.37f + voice.seed * 0.79f);
-
         float f = voice.frequency;
         if (ch.bend != 0.0f)
             f *= std::exp2 (ch.bend / 6.0f);
 
-        const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
-        slowR[count] = r;
-        slowQ[count] = q;
-        frequencies[count] = f;
-        carrierA[count] = (7.0f * motion * r - values[detune] * 0.5f) / 1200.0f;
-        carrierB[count] = (9.0f * motion * q + values[detune] * 0.5f) / 1200.0f;
-        cutoffs[count] = 0.7f * ch.modulation + 1.8f * ch.pressure + values[sweep] * r;
-        voiceGains[count] = 0.26f * voice.velocityGain * ch.expression;
-        sounding[count++] = &voice;
-    }
-    {
-        using namespace lanes;
-        const Vec cutoffValue = broadcast (values[cutoff]), lowest = broadcast (35.0f), highest = broadcast (cutoffLimit);
-        const Vec toExponent = broadcast (-twoPi / sr * 1.44269504f); // -2 pi / sr, in powers of two
-        const Vec strikeScale = broadcast (strikeOctaves), one = broadcast (1.0f);
-        const Vec rate = broadcast (sr), zero = broadcast (0.0f);
-        // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
-        auto fade = [&] (Vec x)
-        {
-            const Vec y = (broadcast (0.48f) - x) * broadcast (25.0f);
-            return y < zero ? zero : (one < y ? one : y);
-        };
-        const Vec haloTuneValue = broadcast (values[haloTune]), fmRatioValue = broadcast (values[fmRatio]);
-        const Vec wanderScale = broadcast (values[wander] * 0.0026f), tideScale = broadcast (0.0048f * values[tide]);
-        for (int v = 0; v < count; v += laneCount)
-        {
-            const Vec f = load (frequencies + v);
-            const Vec fA = f * exponent2 (load (carrierA + v));
-            const Vec fB = f * exponent2 (load (carrierB + v));
-            store (carrierA + v, fA);
-            store (carrierB + v, fB);
-            Vec fc = cutoffValue * exponent2 (load (cutoffs + v));
-            fc = fc < lowest ? lowest : (highest < fc ? highest : fc);
-            const Vec fs = highest < strikeScale * fc ? highest : strikeScale * fc;
-            store (c.base + v, one - exponent2 (toExponent * fc));
-            store (c.bright + v, one - exponent2 (toExponent * fs));
+        const int v = count;
+        frequencies[v] = f;
+        seeds[v] = voice.seed;
+        modulations[v] = ch.modulation;
+        pressures[v] = ch.pressure;
+        voiceGains[v] = 0.26f * voice.velocityGain * ch.expression;
 
-            const Vec fMax = fA < fB ? fB : fA;
-            const Vec fo = haloTuneValue * f, fm = f * fmRatioValue;
-            store (c.carrierLevel + v, fade (fMax / rate) * broadcast (values[cloud]) * broadcast (0.0067f));
-            store (c.overtoneLevel + v, fade (fo / rate) * broadcast (values[halo]) * broadcast (0.0055f));
-            store (c.partnerLevel + v, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
-            store (c.foundationLevel + v, fade (broadcast (0.5f) * f / rate) * broadcast (values[foundation]) * broadcast (0.008f));
-            store (c.dropFade + v, fade (broadcast (shared.dropRange + 1.0f) * f / rate));
-            store (c.modulationIndex + v, fade ((fo + broadcast (3.0f) * fm) / rate) * broadcast (values[fmDepth]) * broadcast (0.0038f));
-            store (c.noiseLevel + v, broadcast (values[air] * 0.007f));
-
-            const Vec q = load (slowQ + v);
-            const Vec w = wanderScale * q;
-            store (c.near + v, broadcast (0.75f) + w);
-            store (c.far + v, broadcast (0.25f) - w);
-            store (c.overtoneLeft + v, broadcast (0.87f) - w);
-            store (c.overtoneRight + v, broadcast (0.87f) + w);
-            store (c.gain + v, load (voiceGains + v) * (one - tideScale * (one - q)));
-
-            store (c.incrementA + v, fA / rate);
-            store (c.incrementB + v, fB / rate);
-            store (c.incrementFoundation + v, broadcast (0.5f) * f / rate);
-            store (c.incrementPartner + v, broadcast (1.503f) * fo / rate);
-            store (c.incrementOvertone + v, fo / rate);
-            store (c.incrementModulator + v, fm / rate);
-        }
-    }
-
-    for (int v = 0; v < count; ++v)
-    {
-        Voice& voice = *sounding[v];
-        const ChannelState& ch = smoothedChannels[voice.channel];
-        const float r = slowR[v], q = slowQ[v];
-        const float motion = std::min (ch.modulation * 0.48f + shared.motionBase, 1.3f);
-        const float fA = carrierA[v];
-        const float fB = carrierB[v];
-        const float fMax = std::max (fA, fB);
-
-        const float position = std::clamp (ch.pressure * 0.45f + (0.25f * q + 0.63f * r) * motion + shared.spectrumBase, 0.0f, 3.0f);
-        const int shape = std::min ((int) position, 2);
-
-        const float drop = 1.0f + voice.strikeEnvelope * shared.dropRange;
-        // The levels that fit form a run from 1 up, so counting them gives the highest (without a branch
-        // that each voice would take at another place).
-        int level = 0;
-        for (int j = 1; j < Tables::numLevels; ++j)
-            level += nyquistLimit > fMax * (float) (1 << j) * drop ? 1 : 0;
-
-        c.shapeOffset[v] = (std::uint32_t) (&table.shapePairs[shape][level][0][0] - &table.shapePairs[0][0][0][0]);
         c.releasing[v] = voice.releasing ? -1 : 0;
-        c.morph[v] = position - (float) shape;
-
         c.envelope[v] = voice.envelope;
         c.attackProgress[v] = voice.attackProgress;
         c.bloomProgress[v] = voice.bloomProgress;
@@ -234,7 +152,85 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.declickRight[v] = voice.declick[1];
         c.outLeft[v] = voice.lastOutput[0];
         c.outRight[v] = voice.lastOutput[1];
+        sounding[count++] = &voice;
     }
+    {
+        using namespace lanes;
+        const Vec cutoffValue = broadcast (values[cutoff]), lowest = broadcast (35.0f), highest = broadcast (cutoffLimit);
+        const Vec toExponent = broadcast (-twoPi / sr * 1.44269504f); // -2 pi / sr, in powers of two
+        const Vec strikeScale = broadcast (strikeOctaves), one = broadcast (1.0f);
+        const Vec rate = broadcast (sr), zero = broadcast (0.0f);
+        // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
+        auto fade = [&] (Vec x)
+        {
+            const Vec y = (broadcast (0.48f) - x) * broadcast (25.0f);
+            return y < zero ? zero : (one < y ? one : y);
+        };
+        const Vec haloTuneValue = broadcast (values[haloTune]), fmRatioValue = broadcast (values[fmRatio]);
+        const Vec wanderScale = broadcast (values[wander] * 0.0026f), tideScale = broadcast (0.0048f * values[tide]);
+        const Vec orbitNow = broadcast (orbitPhase), tideNow = broadcast (tidePhase + 0.37f);
+        const Vec motionBase = broadcast (shared.motionBase), spectrumBase = broadcast (shared.spectrumBase);
+        const Vec detuneHalf = broadcast (values[detune] * 0.5f), sweepValue = broadcast (values[sweep]);
+        const Vec dropRange = broadcast (shared.dropRange), nyquist = broadcast (nyquistLimit);
+        for (int v = 0; v < count; v += laneCount)
+        {
+            // Both slow oscillators' phases stay below 3, so the reads need no floor of their own.
+            const Vec seed = load (seeds + v);
+            const Vec r = sineAt (table.sinePairs, orbitNow + seed);
+            const Vec q = sineAt (table.sinePairs, tideNow + seed * broadcast (0.79f));
+            const Vec modulation = load (modulations + v), pressure = load (pressures + v);
+            const Vec motion = minimum (modulation * broadcast (0.48f) + motionBase, broadcast (1.3f));
+
+            const Vec f = load (frequencies + v);
+            const Vec fA = f * exponent2 ((broadcast (7.0f) * motion * r - detuneHalf) / broadcast (1200.0f));
+            const Vec fB = f * exponent2 ((broadcast (9.0f) * motion * q + detuneHalf) / broadcast (1200.0f));
+            Vec fc = cutoffValue * exponent2 (broadcast (0.7f) * modulation + broadcast (1.8f) * pressure + sweepValue * r);
+            fc = fc < lowest ? lowest : (highest < fc ? highest : fc);
+            const Vec fs = highest < strikeScale * fc ? highest : strikeScale * fc;
+            store (c.base + v, one - exponent2 (toExponent * fc));
+            store (c.bright + v, one - exponent2 (toExponent * fs));
+
+            // The spectral position picks the shape pair and the morph between them; the band limit picks
+            // the richest level whose top harmonic stays below the limit (the levels that fit run from 1
+            // up, so counting them gives the highest).
+            const Vec fMax = fA < fB ? fB : fA;
+            Vec position = pressure * broadcast (0.45f) + (broadcast (0.25f) * q + broadcast (0.63f) * r) * motion + spectrumBase;
+            position = position < zero ? zero : (broadcast (3.0f) < position ? broadcast (3.0f) : position);
+            IntVec shape = truncate (position);
+            shape = shape > 2 ? IntVec {} + 2 : shape;
+            store (c.morph + v, position - toFloat (shape));
+            const Vec drop = one + load (c.strike + v) * dropRange;
+            IntVec level {};
+            for (int j = 1; j < Tables::numLevels; ++j)
+                level -= (IntVec) (nyquist > fMax * broadcast ((float) (1 << j)) * drop); // true is -1
+            const IntVec offset = (shape * Tables::numLevels + level) * (Tables::size * 4);
+            std::memcpy (c.shapeOffset + v, &offset, sizeof (offset));
+
+            const Vec fo = haloTuneValue * f, fm = f * fmRatioValue;
+            store (c.carrierLevel + v, fade (fMax / rate) * broadcast (values[cloud]) * broadcast (0.0067f));
+            store (c.overtoneLevel + v, fade (fo / rate) * broadcast (values[halo]) * broadcast (0.0055f));
+            store (c.partnerLevel + v, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
+            store (c.foundationLevel + v, fade (broadcast (0.5f) * f / rate) * broadcast (values[foundation]) * broadcast (0.008f));
+            store (c.dropFade + v, fade (broadcast (shared.dropRange + 1.0f) * f / rate));
+            store (c.modulationIndex + v, fade ((fo + broadcast (3.0f) * fm) / rate) * broadcast (values[fmDepth]) * broadcast (0.0038f));
+            store (c.noiseLevel + v, broadcast (values[air] * 0.007f));
+
+            const Vec w = wanderScale * q;
+            store (c.near + v, broadcast (0.75f) + w);
+            store (c.far + v, broadcast (0.25f) - w);
+            store (c.overtoneLeft + v, broadcast (0.87f) - w);
+            store (c.overtoneRight + v, broadcast (0.87f) + w);
+            store (c.gain + v, load (voiceGains + v) * (one - tideScale * (one - q)));
+
+            store (c.incrementA + v, fA / rate);
+            store (c.incrementB + v, fB / rate);
+            store (c.incrementFoundation + v, broadcast (0.5f) * f / rate);
+            store (c.incrementPartner + v, broadcast (1.503f) * fo / rate);
+            store (c.incrementOvertone + v, fo / rate);
+            store (c.incrementModulator + v, fm / rate);
+        }
+    }
+
     c.count = count;
     c.shapePairs = &table.shapePairs[0][0][0][0];
     clearColumns (c, count);
