@@ -119,6 +119,7 @@ void Engine::setEchoDelays (float echoTimeMs) noexcept
 
 void Engine::reset()
 {
+    columnsCurrent = false;
     for (auto& v : voices)
         v = Voice {};
     for (int c = 0; c < numChannels; ++c)
@@ -133,6 +134,7 @@ void Engine::reset()
 
 void Engine::recover() noexcept
 {
+    columnsCurrent = false;
     // Which memory holds the fault is unknown, so every one that feeds the output starts afresh:
     // the voices, their filters, every delay line and the hall. The channels keep what the host
     // last sent (a held pedal stays held), and the smoothed values restart from the admitted targets.
@@ -151,6 +153,7 @@ void Engine::recover() noexcept
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
 {
     jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
+    columnsCurrent = false;
 
     int chosen = -1;
     for (int i = 0; i < numVoices && chosen < 0; ++i)
@@ -220,6 +223,7 @@ namespace
 
 void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteId)
 {
+    columnsCurrent = false;
     for (auto& v : voices)
         if (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId)
             release (v, channels[channel].sustain);
@@ -227,6 +231,7 @@ void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteI
 
 void Engine::releaseSustained (int channel) noexcept
 {
+    columnsCurrent = false;
     for (auto& v : voices)
     {
         if (v.active && v.channel == channel && v.sustained)
@@ -263,12 +268,14 @@ void Engine::controller (int channel, int number, int value)
             state.expression = 1.0f;
             break;
         case 123: // all notes off
+            columnsCurrent = false;
             for (auto& voice : voices)
                 // A voice already fading keeps fading: handing it to the pedal would snap it back to full level.
                 if (voice.active && voice.channel == channel && ! voice.releasing)
                     release (voice, state.sustain);
             break;
         case 120: // all sound off
+            columnsCurrent = false;
             for (auto& voice : voices)
             {
                 if (voice.active && voice.channel == channel)

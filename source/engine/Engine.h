@@ -244,6 +244,9 @@ private:
 
     Voice voices[numVoices];
     voicelanes::Columns columns {};
+    // Whether the columns still hold the sounding voices' state as the last chunk left it: nothing has
+    // started, released, freed or cleared a voice since. Then the next chunk need not copy it in again.
+    bool columnsCurrent = false;
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     ChannelState channels[numChannels];
     ChannelState smoothedChannels[numChannels];

@@ -128,6 +128,9 @@ void Engine::renderVoices (float* left, float* right, int n)
         modulations[v] = ch.modulation;
         pressures[v] = ch.pressure;
         voiceGains[v] = 0.26f * voice.velocityGain * ch.expression;
+        sounding[count++] = &voice;
+        if (columnsCurrent)
+            continue;
 
         c.releasing[v] = voice.releasing ? -1 : 0;
         c.envelope[v] = voice.envelope;
@@ -152,7 +155,6 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.declickRight[v] = voice.declick[1];
         c.outLeft[v] = voice.lastOutput[0];
         c.outRight[v] = voice.lastOutput[1];
-        sounding[count++] = &voice;
     }
     {
         using namespace lanes;
@@ -237,6 +239,8 @@ void Engine::renderVoices (float* left, float* right, int n)
 
     renderLanes (c, shared, &table.sinePairs[0][0], declickCoefficient, left, right, n);
 
+    bool freed = false;
+
     for (int v = 0; v < count; ++v)
     {
         Voice& voice = *sounding[v];
@@ -263,8 +267,12 @@ void Engine::renderVoices (float* left, float* right, int n)
         voice.lastOutput[0] = c.outLeft[v];
         voice.lastOutput[1] = c.outRight[v];
         if (voice.releasing && voice.envelope < freeThreshold)
+        {
             voice = Voice {};
+            freed = true;
+        }
     }
+    columnsCurrent = ! freed;
 
     orbitPhase += (float) n / (values[period] * sr);
     orbitPhase -= (float) (int) orbitPhase;
