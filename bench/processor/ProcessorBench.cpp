@@ -1,10 +1,11 @@
 // What hosts pay for outside the audio callback: instantiation (layout, catalogues, factory sound 0),
-// factory sound loads, and the host's state calls.
+// factory sound loads, and the host's state calls; and the processor's block callback itself.
 #include <benchmark/benchmark.h>
 
 #include "../JuceRuntime.h"
 
 #include "content/Bank.h"
+#include "engine/EngineTestSupport.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -107,3 +108,36 @@ void strummedChordBurst (benchmark::State& state)
 }
 BENCHMARK (strummedChordBurst)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+// The processor's own block callback in process, without a plug-in wrapper: 24 held voices with every
+// effect module on, so its per-block work (parameter reads, harmony, sequencer, meters, MIDI) shows
+// beside the engine's figures.
+void processorBlock (benchmark::State& state)
+{
+    ensureJuce();
+    const int block = (int) state.range (0);
+    CelvaneProcessor processor;
+    const auto sound = celvane::testing::allEffectsSound();
+    for (std::size_t row = 0; row < celvane::specs.size(); ++row)
+        if (auto* parameter = processor.parameters.getParameter (celvane::specs[row].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (sound[row]));
+    processor.prepareToPlay (48000.0, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 24; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + 2 * i, (juce::uint8) (64 + i)), 0);
+    for (int i = 0; i < (int) (48000.0 * 1.1) / block; ++i) // past the attack and strike
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * block);
+}
+BENCHMARK (processorBlock)->Arg (256)->Arg (32)->Unit (benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 // The engine's vectorised voices (four and eight lanes) against a plain reference written here: one voice
 // at a time, one sample at a time, straight from the voice formulas, reading the plain sine and spectral
-// tables. Random sounds, chords with releases, the wheel, pressure and bend, at several rates; with every
-// effect off, the engine's output is the plain voice sum.
+// tables. Random sounds, chords with releases, the pedal, notes off and sound off, the wheel, pressure and
+// bend, at several rates; with every effect off, the engine's output is the plain voice sum.
 #include "EngineTestSupport.h"
 
 #include "engine/Tables.h"
@@ -21,7 +21,7 @@ namespace
 
     struct ReferenceVoice
     {
-        bool active = false, releasing = false;
+        bool active = false, releasing = false, sustained = false;
         int channel = 0;
         float velocityGain = 0.0f, frequency = 0.0f, seed = 0.0f;
         float envelope = 0.0f, attackProgress = 0.0f, bloomProgress = 0.0f;
@@ -50,7 +50,8 @@ namespace
 
     float fade (float x) { return std::clamp ((0.48f - x) * 25.0f, 0.0f, 1.0f); }
 
-    // The voices of the engine with nothing else: no stealing (tests stay below 24 notes), no effects.
+    // The voices of the engine with nothing else: no stealing (tests stay within 24 notes), no effects;
+    // the sustain pedal, all notes off and all sound off as the engine's controllers treat them.
     class Reference
     {
     public:
@@ -84,11 +85,39 @@ namespace
             }
         }
 
+        // A released key's voice fades, or waits for the pedal to come up.
         void release (int channel, int key)
         {
             for (int i = 0; i < 24; ++i)
-                if (voices[i].active && voices[i].channel == channel && keys[i] == key)
-                    voices[i].releasing = true;
+                if (voices[i].active && voices[i].channel == channel && keys[i] == key && ! voices[i].releasing && ! voices[i].sustained)
+                    releaseVoice (voices[i]);
+        }
+
+        void pedal (int channel, bool down)
+        {
+            sustain[channel] = down;
+            if (! down)
+                for (auto& voice : voices)
+                    if (voice.active && voice.channel == channel && voice.sustained)
+                    {
+                        voice.sustained = false;
+                        voice.releasing = true;
+                    }
+        }
+
+        void allNotesOff (int channel)
+        {
+            for (auto& voice : voices)
+                if (voice.active && voice.channel == channel && ! voice.releasing)
+                    releaseVoice (voice);
+        }
+
+        // The channel's voices stop at once, without a fade.
+        void allSoundOff (int channel)
+        {
+            for (auto& voice : voices)
+                if (voice.active && voice.channel == channel)
+                    voice = ReferenceVoice {};
         }
 
         Channel channels[16];
@@ -100,6 +129,12 @@ namespace
         }
 
     private:
+        void releaseVoice (ReferenceVoice& voice)
+        {
+            voice.sustained = sustain[voice.channel];
+            voice.releasing = ! voice.sustained;
+        }
+
         void chunk (float* left, float* right, int k)
         {
             std::fill (left, left + k, 0.0f);
@@ -237,6 +272,7 @@ namespace
         ReferenceVoice voices[24];
         int keys[24] {};
         Channel smoothed[16];
+        bool sustain[16] {};
         float orbitPhase = 0.0f, tidePhase = 0.0f;
         std::uint64_t serial = 0;
         bool running = false;
@@ -275,7 +311,7 @@ TEST (EngineVoiceReference, VectorisedVoicesMatchThePlainPerVoicePath)
         {
             const auto sound = randomVoiceSound (random);
             const float masterGain = std::exp2 (-12.0f / 6.0206f);
-            std::uniform_int_distribution<int> keyOf (21, 108), voicesOf (1, 23);
+            std::uniform_int_distribution<int> keyOf (21, 108), voicesOf (1, 22); // two more join later
             const int notes = voicesOf (random);
             std::vector<int> keys;
             for (int i = 0; i < notes; ++i)
@@ -337,6 +373,40 @@ TEST (EngineVoiceReference, VectorisedVoicesMatchThePlainPerVoicePath)
                         r.release (i % 3, keys[(std::size_t) i]);
                     });
                 renderBoth (tenth * 3, 32);
+
+                // The pedal, notes off and sound off change which voices sound, and how, between chunks.
+                both ([&] (Engine& e, Reference& r) {
+                    e.controller (0, 64, 127);
+                    r.pedal (0, true);
+                    for (int i = 1; i < notes; i += 2)
+                    {
+                        e.releaseTrigger (i % 3, keys[(std::size_t) i], 1);
+                        r.release (i % 3, keys[(std::size_t) i]);
+                    }
+                });
+                renderBoth (tenth, 64);
+                both ([&] (Engine& e, Reference& r) {
+                    e.controller (0, 64, 0);
+                    r.pedal (0, false);
+                });
+                renderBoth (tenth, 50);
+                both ([&] (Engine& e, Reference& r) {
+                    e.noteOn (1, 70, 0.8f, 70, 2);
+                    r.noteOn (1, 70, 0.8f);
+                });
+                renderBoth (tenth, 50);
+                both ([&] (Engine& e, Reference& r) {
+                    e.noteOn (2, 52, 0.7f, 52, 3);
+                    r.noteOn (2, 52, 0.7f);
+                    e.controller (1, 123, 0);
+                    r.allNotesOff (1);
+                });
+                renderBoth (tenth, 32);
+                both ([&] (Engine& e, Reference& r) {
+                    e.controller (2, 120, 0);
+                    r.allSoundOff (2);
+                });
+                renderBoth (tenth, 128);
 
                 double worst = 0.0, loudest = 0.0;
                 for (std::size_t i = 0; i < got.size(); ++i)
