@@ -247,7 +247,9 @@ private:
     // Whether the columns still hold the sounding voices' state as the last chunk left it: nothing has
     // started, released, freed or cleared a voice since. Then the next chunk need not copy it in again.
     bool columnsCurrent = false;
+    voicelanes::VoiceInputs voiceInputs {};
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
+    voicelanes::Preparer prepareLanes = voicelanes::prepareFourLanes;
     ChannelState channels[numChannels];
     ChannelState smoothedChannels[numChannels];
     SoundValues values {};

@@ -27,6 +27,8 @@ namespace
     constexpr std::uint32_t tableMask = 2047;
     constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
     constexpr int maxChunk = 32;
+    constexpr int numLevels = 7;      // band limits per shape: 1 to 64 harmonics
+    constexpr int tableSize = 2048;   // entries per shape pair table
 
     template <int width>
     struct Lanes;
@@ -240,6 +242,98 @@ namespace
                     out[k] += lanes[k][l];
         }
 
+        // 2^x per lane within a few units in the last place of std::exp2, for |x| below 126 (larger
+        // arguments are clamped there): rounded to the nearest integer by the float grid at 1.5 x 2^23,
+        // the remainder in -0.5..0.5 by eight Taylor terms.
+        static Vec exponent2 (Vec x) noexcept
+        {
+            const Vec limit = broadcast (126.0f);
+            x = x > limit ? limit : (x < -limit ? -limit : x);
+            const Vec magic = broadcast (12582912.0f);
+            const Vec whole = (x + magic) - magic;
+            const Vec f = x - whole;
+            Vec p = broadcast (1.5252734e-5f);
+            p = p * f + broadcast (1.5403530e-4f);
+            p = p * f + broadcast (1.3333558e-3f);
+            p = p * f + broadcast (9.6181291e-3f);
+            p = p * f + broadcast (5.5504109e-2f);
+            p = p * f + broadcast (2.4022651e-1f);
+            p = p * f + broadcast (6.9314718e-1f);
+            p = p * f + broadcast (1.0f);
+            const IntVec scale = (truncate (whole) + 127) << 23;
+            return p * (Vec) scale;
+        }
+
+        // The chunk's constants of the columns first .. first + width - 1.
+        static void prepare (Columns& c, const VoiceInputs& in, const ChunkInputs& k, const float* sine, int v) noexcept
+        {
+            const Vec one = broadcast (1.0f), zero = broadcast (0.0f), rate = broadcast (k.rate);
+            // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
+            auto fade = [one, zero] (Vec x)
+            {
+                const Vec y = (broadcast (0.48f) - x) * broadcast (25.0f);
+                return y < zero ? zero : (one < y ? one : y);
+            };
+            auto keep = [v] (float* p, Vec x) { store (p + v, x); };
+
+            // Both slow oscillators' phases stay below 3, so the reads need no floor of their own.
+            const Vec seed = loadFloats (in.seed + v);
+            const Vec r = sineAt (sine, broadcast (k.orbitPhase) + seed);
+            const Vec q = sineAt (sine, broadcast (k.tidePhase + 0.37f) + seed * broadcast (0.79f));
+            const Vec modulation = loadFloats (in.modulation + v), pressure = loadFloats (in.pressure + v);
+            const Vec motion = minimum (modulation * broadcast (0.48f) + broadcast (k.motionBase), broadcast (1.3f));
+
+            const Vec f = loadFloats (in.frequency + v);
+            const Vec detuneHalf = broadcast (k.detune * 0.5f);
+            const Vec fA = f * exponent2 ((broadcast (7.0f) * motion * r - detuneHalf) / broadcast (1200.0f));
+            const Vec fB = f * exponent2 ((broadcast (9.0f) * motion * q + detuneHalf) / broadcast (1200.0f));
+            const Vec highest = broadcast (k.cutoffLimit);
+            Vec fc = broadcast (k.cutoff) * exponent2 (broadcast (0.7f) * modulation + broadcast (1.8f) * pressure + broadcast (k.sweep) * r);
+            fc = fc < broadcast (35.0f) ? broadcast (35.0f) : (highest < fc ? highest : fc);
+            const Vec fs = highest < broadcast (k.strikeOctaves) * fc ? highest : broadcast (k.strikeOctaves) * fc;
+            const Vec toExponent = broadcast (-6.2831855f / k.rate * 1.44269504f); // -2 pi / sr, in powers of two
+            keep (c.base, one - exponent2 (toExponent * fc));
+            keep (c.bright, one - exponent2 (toExponent * fs));
+
+            // The spectral position picks the shape pair and the morph between them; the band limit picks
+            // the richest level whose top harmonic stays below the limit (the levels that fit run from 1
+            // up, so counting them gives the highest).
+            const Vec fMax = fA < fB ? fB : fA;
+            Vec position = pressure * broadcast (0.45f) + (broadcast (0.25f) * q + broadcast (0.63f) * r) * motion + broadcast (k.spectrumBase);
+            position = position < zero ? zero : (broadcast (3.0f) < position ? broadcast (3.0f) : position);
+            IntVec shape = truncate (position);
+            shape = shape > 2 ? IntVec {} + 2 : shape;
+            keep (c.morph, position - toFloat (shape));
+            const Vec drop = one + loadFloats (c.strike + v) * broadcast (k.dropRange);
+            IntVec level {};
+            for (int j = 1; j < numLevels; ++j)
+                level -= (IntVec) (broadcast (k.nyquistLimit) > fMax * broadcast ((float) (1 << j)) * drop); // true is -1
+            store (c.shapeOffset + v, (UintVec) ((shape * numLevels + level) * (tableSize * 4)));
+
+            const Vec fo = broadcast (k.haloTune) * f, fm = f * broadcast (k.fmRatio);
+            keep (c.carrierLevel, fade (fMax / rate) * broadcast (k.cloud) * broadcast (0.0067f));
+            keep (c.overtoneLevel, fade (fo / rate) * broadcast (k.halo) * broadcast (0.0055f));
+            keep (c.partnerLevel, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
+            keep (c.foundationLevel, fade (broadcast (0.5f) * f / rate) * broadcast (k.foundation) * broadcast (0.008f));
+            keep (c.dropFade, fade (broadcast (k.dropRange + 1.0f) * f / rate));
+            keep (c.modulationIndex, fade ((fo + broadcast (3.0f) * fm) / rate) * broadcast (k.fmDepth) * broadcast (0.0038f));
+            keep (c.noiseLevel, broadcast (k.air * 0.007f));
+
+            const Vec w = broadcast (k.wander * 0.0026f) * q;
+            keep (c.near, broadcast (0.75f) + w);
+            keep (c.far, broadcast (0.25f) - w);
+            keep (c.overtoneLeft, broadcast (0.87f) - w);
+            keep (c.overtoneRight, broadcast (0.87f) + w);
+            keep (c.gain, loadFloats (in.gain + v) * (one - broadcast (0.0048f * k.tide) * (one - q)));
+
+            keep (c.incrementA, fA / rate);
+            keep (c.incrementB, fB / rate);
+            keep (c.incrementFoundation, broadcast (0.5f) * f / rate);
+            keep (c.incrementPartner, broadcast (1.503f) * fo / rate);
+            keep (c.incrementOvertone, fo / rate);
+            keep (c.incrementModulator, fm / rate);
+        }
+
         // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
         enum class Envelopes { attack, release, mixed };
 
@@ -431,6 +525,21 @@ namespace
         }
     };
 
+    void prepareColumns (Columns& c, const VoiceInputs& in, const ChunkInputs& k, const float* sine) noexcept
+    {
+        for (int first = 0; first < c.count;)
+        {
+            const int remaining = c.count - first;
+            // As the loop below groups them; the columns past the last voice are cleared afterwards.
+            const int width = remaining > 4 ? CELVANE_LANES_WIDTH : 4;
+            if (width == 4)
+                Kernel<4>::prepare (c, in, k, sine, first);
+            else
+                Kernel<CELVANE_LANES_WIDTH>::prepare (c, in, k, sine, first);
+            first += width;
+        }
+    }
+
     void renderColumns (Columns& c, const ChunkValues& shared, const float* sine, float declickCoefficient,
                         float* left, float* right, int n) noexcept
     {
@@ -451,6 +560,11 @@ namespace
 #endif
 
 #if ! defined(CELVANE_EIGHT_LANES)
+void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs)
+{
+    prepareColumns (voices, inputs, chunk, sinePairs);
+}
+
 void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
                       float* left, float* right, int n)
 {
@@ -458,6 +572,11 @@ void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* s
 }
 #elif CELVANE_LANES_WIDTH == 8
 extern const bool eightLanesBuilt = true;
+void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs)
+{
+    prepareColumns (voices, inputs, chunk, sinePairs);
+}
+
 void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
                        float* left, float* right, int n)
 {
@@ -466,6 +585,11 @@ void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* 
 #else
 // Built without AVX2 (another processor family): the four-lane loop stands in.
 extern const bool eightLanesBuilt = false;
+void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs)
+{
+    prepareFourLanes (voices, inputs, chunk, sinePairs);
+}
+
 void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
                        float* left, float* right, int n)
 {

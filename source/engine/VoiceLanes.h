@@ -42,6 +42,29 @@ struct Columns
     float declickLeft[capacity], declickRight[capacity], outLeft[capacity], outRight[capacity];
 };
 
+/** What the chunk's preparation of the columns needs besides the voices: the sound's values and the
+    slow oscillators' phases, with the constants derived from the rate. */
+struct ChunkInputs
+{
+    float orbitPhase, tidePhase, motionBase, spectrumBase, detune, sweep, cutoff, cutoffLimit;
+    float strikeOctaves, rate, haloTune, fmRatio, cloud, halo, foundation, fmDepth, air, wander, tide;
+    float dropRange, nyquistLimit;
+};
+
+/** What each sounding voice brings to the chunk, in column order: its frequency (bend applied), seed,
+    its channel's wheel and pressure, and its gain before the tide. */
+struct VoiceInputs
+{
+    float frequency[capacity] {}, seed[capacity] {}, modulation[capacity] {}, pressure[capacity] {}, gain[capacity] {};
+};
+
+/** Fills the columns' constants for the chunk (table choice, morph, filter coefficients, levels, gains and
+    increments) from the inputs and the columns' strike envelopes; the first columns.count columns. */
+using Preparer = void (*) (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs);
+
+void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs);
+void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs);
+
 /** Renders the columns' voices over n samples (n <= 32) and adds them to the outputs voice by voice, in
     column order; sinePairs is the table of neighbouring sine entries. Audio thread. */
 using Renderer = void (*) (Columns& voices, const ChunkValues& shared, const float* sinePairs,

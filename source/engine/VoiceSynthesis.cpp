@@ -60,7 +60,9 @@ bool Engine::wideLanesAvailable() noexcept
 
 void Engine::useWideLanes (bool wide) noexcept
 {
-    renderLanes = wide && wideLanesAvailable() ? voicelanes::renderEightLanes : voicelanes::renderFourLanes;
+    const bool eight = wide && wideLanesAvailable();
+    renderLanes = eight ? voicelanes::renderEightLanes : voicelanes::renderFourLanes;
+    prepareLanes = eight ? voicelanes::prepareEightLanes : voicelanes::prepareFourLanes;
 }
 
 void Engine::renderVoices (float* left, float* right, int n)
@@ -99,19 +101,13 @@ void Engine::renderVoices (float* left, float* right, int n)
     shared.motionBase = driftValue * 0.01f;
     shared.spectrumBase = spectrumValue * 0.03f;
 
-    const float nyquistLimit = 0.46f * sr; // the highest table harmonic stays below this
-    const float cutoffLimit = 0.43f * sr;
-    const float strikeOctaves = std::exp2 (values[filterStrike]);
-
-    // The active voices become columns in voice order; the lanes' loop reads and writes them. First
+    // The active voices become columns in voice order; the lanes' loops read and write them. First
     // what each voice brings (its state and its channel's controllers), then everything computed from
-    // it, four voices at a time.
+    // it, a lane group at a time.
     voicelanes::Columns& c = columns;
     Voice* sounding[numVoices];
     int count = 0;
-    float frequencies[voicelanes::capacity] {}, seeds[voicelanes::capacity] {};
-    float modulations[voicelanes::capacity] {}, pressures[voicelanes::capacity] {};
-    float voiceGains[voicelanes::capacity] {};
+    voicelanes::VoiceInputs& inputs = voiceInputs;
     for (auto& voice : voices)
     {
         if (! voice.active)
@@ -123,11 +119,11 @@ void Engine::renderVoices (float* left, float* right, int n)
             f *= std::exp2 (ch.bend / 6.0f);
 
         const int v = count;
-        frequencies[v] = f;
-        seeds[v] = voice.seed;
-        modulations[v] = ch.modulation;
-        pressures[v] = ch.pressure;
-        voiceGains[v] = 0.26f * voice.velocityGain * ch.expression;
+        inputs.frequency[v] = f;
+        inputs.seed[v] = voice.seed;
+        inputs.modulation[v] = ch.modulation;
+        inputs.pressure[v] = ch.pressure;
+        inputs.gain[v] = 0.26f * voice.velocityGain * ch.expression;
         sounding[count++] = &voice;
         if (columnsCurrent)
             continue;
@@ -156,91 +152,37 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.outLeft[v] = voice.lastOutput[0];
         c.outRight[v] = voice.lastOutput[1];
     }
-    {
-        using namespace lanes;
-        const Vec cutoffValue = broadcast (values[cutoff]), lowest = broadcast (35.0f), highest = broadcast (cutoffLimit);
-        const Vec toExponent = broadcast (-twoPi / sr * 1.44269504f); // -2 pi / sr, in powers of two
-        const Vec strikeScale = broadcast (strikeOctaves), one = broadcast (1.0f);
-        const Vec rate = broadcast (sr), zero = broadcast (0.0f);
-        // Fades a layer out as its frequency (a fraction of the rate) approaches 0.48: no aliasing.
-        auto fade = [&] (Vec x)
-        {
-            const Vec y = (broadcast (0.48f) - x) * broadcast (25.0f);
-            return y < zero ? zero : (one < y ? one : y);
-        };
-        const Vec haloTuneValue = broadcast (values[haloTune]), fmRatioValue = broadcast (values[fmRatio]);
-        const Vec wanderScale = broadcast (values[wander] * 0.0026f), tideScale = broadcast (0.0048f * values[tide]);
-        const Vec orbitNow = broadcast (orbitPhase), tideNow = broadcast (tidePhase + 0.37f);
-        const Vec motionBase = broadcast (shared.motionBase), spectrumBase = broadcast (shared.spectrumBase);
-        const Vec detuneHalf = broadcast (values[detune] * 0.5f), sweepValue = broadcast (values[sweep]);
-        const Vec dropRange = broadcast (shared.dropRange), nyquist = broadcast (nyquistLimit);
-        for (int v = 0; v < count; v += laneCount)
-        {
-            // Both slow oscillators' phases stay below 3, so the reads need no floor of their own.
-            const Vec seed = load (seeds + v);
-            const Vec r = sineAt (table.sinePairs, orbitNow + seed);
-            const Vec q = sineAt (table.sinePairs, tideNow + seed * broadcast (0.79f));
-            const Vec modulation = load (modulations + v), pressure = load (pressures + v);
-            const Vec motion = minimum (modulation * broadcast (0.48f) + motionBase, broadcast (1.3f));
 
-            const Vec f = load (frequencies + v);
-            const Vec fA = f * exponent2 ((broadcast (7.0f) * motion * r - detuneHalf) / broadcast (1200.0f));
-            const Vec fB = f * exponent2 ((broadcast (9.0f) * motion * q + detuneHalf) / broadcast (1200.0f));
-            Vec fc = cutoffValue * exponent2 (broadcast (0.7f) * modulation + broadcast (1.8f) * pressure + sweepValue * r);
-            fc = fc < lowest ? lowest : (highest < fc ? highest : fc);
-            const Vec fs = highest < strikeScale * fc ? highest : strikeScale * fc;
-            store (c.base + v, one - exponent2 (toExponent * fc));
-            store (c.bright + v, one - exponent2 (toExponent * fs));
-
-            // The spectral position picks the shape pair and the morph between them; the band limit picks
-            // the richest level whose top harmonic stays below the limit (the levels that fit run from 1
-            // up, so counting them gives the highest).
-            const Vec fMax = fA < fB ? fB : fA;
-            Vec position = pressure * broadcast (0.45f) + (broadcast (0.25f) * q + broadcast (0.63f) * r) * motion + spectrumBase;
-            position = position < zero ? zero : (broadcast (3.0f) < position ? broadcast (3.0f) : position);
-            IntVec shape = truncate (position);
-            shape = shape > 2 ? IntVec {} + 2 : shape;
-            store (c.morph + v, position - toFloat (shape));
-            const Vec drop = one + load (c.strike + v) * dropRange;
-            IntVec level {};
-            for (int j = 1; j < Tables::numLevels; ++j)
-                level -= (IntVec) (nyquist > fMax * broadcast ((float) (1 << j)) * drop); // true is -1
-            const IntVec offset = (shape * Tables::numLevels + level) * (Tables::size * 4);
-            std::memcpy (c.shapeOffset + v, &offset, sizeof (offset));
-
-            const Vec fo = haloTuneValue * f, fm = f * fmRatioValue;
-            store (c.carrierLevel + v, fade (fMax / rate) * broadcast (values[cloud]) * broadcast (0.0067f));
-            store (c.overtoneLevel + v, fade (fo / rate) * broadcast (values[halo]) * broadcast (0.0055f));
-            store (c.partnerLevel + v, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
-            store (c.foundationLevel + v, fade (broadcast (0.5f) * f / rate) * broadcast (values[foundation]) * broadcast (0.008f));
-            store (c.dropFade + v, fade (broadcast (shared.dropRange + 1.0f) * f / rate));
-            store (c.modulationIndex + v, fade ((fo + broadcast (3.0f) * fm) / rate) * broadcast (values[fmDepth]) * broadcast (0.0038f));
-            store (c.noiseLevel + v, broadcast (values[air] * 0.007f));
-
-            const Vec w = wanderScale * q;
-            store (c.near + v, broadcast (0.75f) + w);
-            store (c.far + v, broadcast (0.25f) - w);
-            store (c.overtoneLeft + v, broadcast (0.87f) - w);
-            store (c.overtoneRight + v, broadcast (0.87f) + w);
-            store (c.gain + v, load (voiceGains + v) * (one - tideScale * (one - q)));
-
-            store (c.incrementA + v, fA / rate);
-            store (c.incrementB + v, fB / rate);
-            store (c.incrementFoundation + v, broadcast (0.5f) * f / rate);
-            store (c.incrementPartner + v, broadcast (1.503f) * fo / rate);
-            store (c.incrementOvertone + v, fo / rate);
-            store (c.incrementModulator + v, fm / rate);
-        }
-    }
-
+    voicelanes::ChunkInputs chunk;
+    chunk.orbitPhase = orbitPhase;
+    chunk.tidePhase = tidePhase;
+    chunk.motionBase = shared.motionBase;
+    chunk.spectrumBase = shared.spectrumBase;
+    chunk.detune = values[detune];
+    chunk.sweep = values[sweep];
+    chunk.cutoff = values[cutoff];
+    chunk.cutoffLimit = 0.43f * sr;
+    chunk.strikeOctaves = std::exp2 (values[filterStrike]);
+    chunk.rate = sr;
+    chunk.haloTune = values[haloTune];
+    chunk.fmRatio = values[fmRatio];
+    chunk.cloud = values[cloud];
+    chunk.halo = values[halo];
+    chunk.foundation = values[foundation];
+    chunk.fmDepth = values[fmDepth];
+    chunk.air = values[air];
+    chunk.wander = values[wander];
+    chunk.tide = values[tide];
+    chunk.dropRange = shared.dropRange;
+    chunk.nyquistLimit = 0.46f * sr; // the highest table harmonic stays below this
     c.count = count;
+    prepareLanes (c, inputs, chunk, &table.sinePairs[0][0]);
     c.shapePairs = &table.shapePairs[0][0][0][0];
     clearColumns (c, count);
 
     renderLanes (c, shared, &table.sinePairs[0][0], declickCoefficient, left, right, n);
 
     bool freed = false;
-
     for (int v = 0; v < count; ++v)
     {
         Voice& voice = *sounding[v];
