@@ -87,12 +87,10 @@ Tables::Tables()
     {
         for (int level = 0; level < numLevels; ++level)
         {
-            for (int n = 0; n < size; ++n)
+            for (int n = 0; n <= size; ++n)
             {
                 shapePairs[shape][level][n][0] = spectra[shape][level][n];
-                shapePairs[shape][level][n][1] = spectra[shape][level][n + 1];
-                shapePairs[shape][level][n][2] = spectra[shape + 1][level][n];
-                shapePairs[shape][level][n][3] = spectra[shape + 1][level][n + 1];
+                shapePairs[shape][level][n][1] = spectra[shape + 1][level][n];
             }
         }
     }

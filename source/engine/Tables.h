@@ -18,9 +18,9 @@ struct Tables
     float sine[size + 1];
 
     // The same values regrouped so that one load fetches everything an interpolated read needs:
-    // shapePairs[s][l][n] = { spectra[s][l][n], [n + 1], spectra[s + 1][l][n], [n + 1] } (s = 0..2), and
-    // sinePairs[n] = { sine[n], sine[n + 1] }.
-    alignas (16) float shapePairs[numShapes - 1][numLevels][size][4];
+    // shapePairs[s][l][n] = { spectra[s][l][n], spectra[s + 1][l][n] } (s = 0..2, n = 0..size), so the
+    // four floats from entry n on hold both neighbours of both shapes; and sinePairs[n] = { sine[n], sine[n + 1] }.
+    alignas (16) float shapePairs[numShapes - 1][numLevels][size + 1][2];
     alignas (8) float sinePairs[size][2];
 
     Tables();

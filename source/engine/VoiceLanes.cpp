@@ -28,7 +28,7 @@ namespace
     constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
     constexpr int maxChunk = 32;
     constexpr int numLevels = 7;      // band limits per shape: 1 to 64 harmonics
-    constexpr int tableSize = 2048;   // entries per shape pair table
+    constexpr int tableSize = 2048;   // entries per shape pair table, besides the repeated first
 
     template <int width>
     struct Lanes;
@@ -148,7 +148,7 @@ namespace
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
             const Vec fraction = x - toFloat (whole);
-            const Indices i (offsets + ((UintVec) whole << 2)); // four floats per entry
+            const Indices i (offsets + ((UintVec) whole << 1)); // two floats per entry
             Vec lower0, lower1, upper0, upper1;
             if constexpr (width == 8)
             {
@@ -158,26 +158,26 @@ namespace
                 const __m256 r1 = _mm256_set_m128 (quad (5), quad (1));
                 const __m256 r2 = _mm256_set_m128 (quad (6), quad (2));
                 const __m256 r3 = _mm256_set_m128 (quad (7), quad (3));
-                const __m256 lower01 = _mm256_unpacklo_ps (r0, r1), upper01 = _mm256_unpackhi_ps (r0, r1);
-                const __m256 lower23 = _mm256_unpacklo_ps (r2, r3), upper23 = _mm256_unpackhi_ps (r2, r3);
-                lower0 = (Vec) _mm256_shuffle_ps (lower01, lower23, _MM_SHUFFLE (1, 0, 1, 0));
-                lower1 = (Vec) _mm256_shuffle_ps (lower01, lower23, _MM_SHUFFLE (3, 2, 3, 2));
-                upper0 = (Vec) _mm256_shuffle_ps (upper01, upper23, _MM_SHUFFLE (1, 0, 1, 0));
-                upper1 = (Vec) _mm256_shuffle_ps (upper01, upper23, _MM_SHUFFLE (3, 2, 3, 2));
+                const __m256 here01 = _mm256_unpacklo_ps (r0, r1), next01 = _mm256_unpackhi_ps (r0, r1);
+                const __m256 here23 = _mm256_unpacklo_ps (r2, r3), next23 = _mm256_unpackhi_ps (r2, r3);
+                lower0 = (Vec) _mm256_shuffle_ps (here01, here23, _MM_SHUFFLE (1, 0, 1, 0));
+                upper0 = (Vec) _mm256_shuffle_ps (here01, here23, _MM_SHUFFLE (3, 2, 3, 2));
+                lower1 = (Vec) _mm256_shuffle_ps (next01, next23, _MM_SHUFFLE (1, 0, 1, 0));
+                upper1 = (Vec) _mm256_shuffle_ps (next01, next23, _MM_SHUFFLE (3, 2, 3, 2));
             #endif
             }
             else
             {
                 const Vec q0 = loadFloats (tablesStart + i[0]), q1 = loadFloats (tablesStart + i[1]);
                 const Vec q2 = loadFloats (tablesStart + i[2]), q3 = loadFloats (tablesStart + i[3]);
-                const Vec lowerPairs01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
-                const Vec lowerPairs23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
-                const Vec upperPairs01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
-                const Vec upperPairs23 = __builtin_shufflevector (q2, q3, 2, 6, 3, 7);
-                lower0 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 0, 1, 4, 5);
-                lower1 = __builtin_shufflevector (lowerPairs01, lowerPairs23, 2, 3, 6, 7);
-                upper0 = __builtin_shufflevector (upperPairs01, upperPairs23, 0, 1, 4, 5);
-                upper1 = __builtin_shufflevector (upperPairs01, upperPairs23, 2, 3, 6, 7);
+                const Vec here01 = __builtin_shufflevector (q0, q1, 0, 4, 1, 5);
+                const Vec here23 = __builtin_shufflevector (q2, q3, 0, 4, 1, 5);
+                const Vec next01 = __builtin_shufflevector (q0, q1, 2, 6, 3, 7);
+                const Vec next23 = __builtin_shufflevector (q2, q3, 2, 6, 3, 7);
+                lower0 = __builtin_shufflevector (here01, here23, 0, 1, 4, 5);
+                upper0 = __builtin_shufflevector (here01, here23, 2, 3, 6, 7);
+                lower1 = __builtin_shufflevector (next01, next23, 0, 1, 4, 5);
+                upper1 = __builtin_shufflevector (next01, next23, 2, 3, 6, 7);
             }
             const Vec lowerValue = lower0 + (lower1 - lower0) * fraction;
             const Vec upperValue = upper0 + (upper1 - upper0) * fraction;
@@ -308,7 +308,7 @@ namespace
             IntVec level {};
             for (int j = 1; j < numLevels; ++j)
                 level -= (IntVec) (broadcast (k.nyquistLimit) > fMax * broadcast ((float) (1 << j)) * drop); // true is -1
-            store (c.shapeOffset + v, (UintVec) ((shape * numLevels + level) * (tableSize * 4)));
+            store (c.shapeOffset + v, (UintVec) ((shape * numLevels + level) * ((tableSize + 1) * 2)));
 
             const Vec fo = broadcast (k.haloTune) * f, fm = f * broadcast (k.fmRatio);
             keep (c.carrierLevel, fade (fMax / rate) * broadcast (k.cloud) * broadcast (0.0067f));

@@ -23,7 +23,7 @@ struct Columns
 {
     int count = 0;
     const float* shapePairs = nullptr; // every shape pair table, one after another
-    std::uint32_t shapeOffset[capacity] {}; // where this chunk's table (2048 x 4 floats) starts, in floats
+    std::uint32_t shapeOffset[capacity] {}; // where this chunk's table (2049 x 2 floats) starts, in floats
     std::int32_t releasing[capacity] {}; // -1 for a releasing voice, 0 otherwise
 
     float morph[capacity], base[capacity], bright[capacity];

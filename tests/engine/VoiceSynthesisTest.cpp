@@ -91,8 +91,8 @@ TEST (EngineTables, RegroupedTablesAndLaneReadsGiveTheSameValues)
             {
                 const float* quad = t.shapePairs[shape][level][n];
                 ASSERT_EQ (quad[0], t.spectra[shape][level][n]);
-                ASSERT_EQ (quad[1], t.spectra[shape][level][n + 1]);
-                ASSERT_EQ (quad[2], t.spectra[shape + 1][level][n]);
+                ASSERT_EQ (quad[1], t.spectra[shape + 1][level][n]);
+                ASSERT_EQ (quad[2], t.spectra[shape][level][n + 1]);
                 ASSERT_EQ (quad[3], t.spectra[shape + 1][level][n + 1]);
             }
 
