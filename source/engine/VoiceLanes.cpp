@@ -105,22 +105,23 @@ namespace
             }
         };
 
-        // Interpolated sine of phases that are never negative, from the table of neighbouring pairs.
-        static Vec sineAt (const float* pairs, Vec p) noexcept
+        // Interpolated sine of phases that are never negative: one eight-byte load per lane fetches both
+        // neighbours from the plain table (its entry 2048 repeats entry 0).
+        static Vec sineAt (const float* sine, Vec p) noexcept
         {
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
             const Vec fraction = x - toFloat (whole);
-            const Indices i (((UintVec) whole & tableMask) << 1); // two floats per entry
+            const Indices i ((UintVec) whole & tableMask);
             Vec a, b;
             if constexpr (width == 8)
             {
             #if CELVANE_LANES_WIDTH == 8
-                auto pairsOf = [pairs] (std::uint32_t first, std::uint32_t second)
+                auto pairsOf = [sine] (std::uint32_t first, std::uint32_t second)
                 {
                     double lowPair, highPair; // two floats each, moved as one
-                    std::memcpy (&lowPair, pairs + first, sizeof (lowPair));
-                    std::memcpy (&highPair, pairs + second, sizeof (highPair));
+                    std::memcpy (&lowPair, sine + first, sizeof (lowPair));
+                    std::memcpy (&highPair, sine + second, sizeof (highPair));
                     return _mm_castpd_ps (_mm_set_pd (highPair, lowPair));
                 };
                 const __m256 low = _mm256_set_m128 (pairsOf (i[4], i[5]), pairsOf (i[0], i[1]));
@@ -132,7 +133,7 @@ namespace
             else
             {
                 using Pair = float __attribute__ ((vector_size (8)));
-                const auto pair = [pairs] (std::uint32_t at) { return load<float, Pair> (pairs + at); };
+                const auto pair = [sine] (std::uint32_t at) { return load<float, Pair> (sine + at); };
                 const Vec low = __builtin_shufflevector (pair (i[0]), pair (i[1]), 0, 1, 2, 3);
                 const Vec high = __builtin_shufflevector (pair (i[2]), pair (i[3]), 0, 1, 2, 3);
                 a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
@@ -560,40 +561,40 @@ namespace
 #endif
 
 #if ! defined(CELVANE_EIGHT_LANES)
-void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs)
+void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sine)
 {
-    prepareColumns (voices, inputs, chunk, sinePairs);
+    prepareColumns (voices, inputs, chunk, sine);
 }
 
-void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
                       float* left, float* right, int n)
 {
-    renderColumns (voices, shared, sinePairs, declickCoefficient, left, right, n);
+    renderColumns (voices, shared, sine, declickCoefficient, left, right, n);
 }
 #elif CELVANE_LANES_WIDTH == 8
 extern const bool eightLanesBuilt = true;
-void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs)
+void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sine)
 {
-    prepareColumns (voices, inputs, chunk, sinePairs);
+    prepareColumns (voices, inputs, chunk, sine);
 }
 
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
                        float* left, float* right, int n)
 {
-    renderColumns (voices, shared, sinePairs, declickCoefficient, left, right, n);
+    renderColumns (voices, shared, sine, declickCoefficient, left, right, n);
 }
 #else
 // Built without AVX2 (another processor family): the four-lane loop stands in.
 extern const bool eightLanesBuilt = false;
-void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs)
+void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sine)
 {
-    prepareFourLanes (voices, inputs, chunk, sinePairs);
+    prepareFourLanes (voices, inputs, chunk, sine);
 }
 
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs, float declickCoefficient,
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
                        float* left, float* right, int n)
 {
-    renderFourLanes (voices, shared, sinePairs, declickCoefficient, left, right, n);
+    renderFourLanes (voices, shared, sine, declickCoefficient, left, right, n);
 }
 #endif
 } // namespace celvane::voicelanes

@@ -60,21 +60,21 @@ struct VoiceInputs
 
 /** Fills the columns' constants for the chunk (table choice, morph, filter coefficients, levels, gains and
     increments) from the inputs and the columns' strike envelopes; the first columns.count columns. */
-using Preparer = void (*) (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs);
+using Preparer = void (*) (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sine);
 
-void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs);
-void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sinePairs);
+void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sine);
+void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkInputs& chunk, const float* sine);
 
 /** Renders the columns' voices over n samples (n <= 32) and adds them to the outputs voice by voice, in
-    column order; sinePairs is the table of neighbouring sine entries. Audio thread. */
-using Renderer = void (*) (Columns& voices, const ChunkValues& shared, const float* sinePairs,
+    column order; sine is the plain sine table. Audio thread. */
+using Renderer = void (*) (Columns& voices, const ChunkValues& shared, const float* sine,
                            float declickCoefficient, float* left, float* right, int n);
 
-void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs,
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine,
                       float declickCoefficient, float* left, float* right, int n);
 
 /** Eight lanes with AVX2 and FMA; only where wideAvailable says so. */
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sinePairs,
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine,
                        float declickCoefficient, float* left, float* right, int n);
 
 /** Whether the eight-lane file was built with AVX2 and FMA (false on other processor families). */

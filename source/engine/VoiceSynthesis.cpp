@@ -176,11 +176,11 @@ void Engine::renderVoices (float* left, float* right, int n)
     chunk.dropRange = shared.dropRange;
     chunk.nyquistLimit = 0.46f * sr; // the highest table harmonic stays below this
     c.count = count;
-    prepareLanes (c, inputs, chunk, &table.sinePairs[0][0]);
+    prepareLanes (c, inputs, chunk, table.sine);
     c.shapePairs = &table.shapePairs[0][0][0][0];
     clearColumns (c, count);
 
-    renderLanes (c, shared, &table.sinePairs[0][0], declickCoefficient, left, right, n);
+    renderLanes (c, shared, table.sine, declickCoefficient, left, right, n);
 
     bool freed = false;
     for (int v = 0; v < count; ++v)
