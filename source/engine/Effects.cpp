@@ -321,41 +321,96 @@ void Engine::effects (float* left, float* right, int n) noexcept
     float networkIn[maxChunkSamples], delayed[maxChunkSamples];
     alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
 
+    // The glides depend on nothing but themselves: run them first, and note whether every tap of the
+    // chunk sits further back than the samples the chunk pushes before it. Then all reads see samples
+    // stored before the chunk, and each line can be read for the whole chunk before it is written.
+    float tapDelay[2][maxChunkSamples], predelayAt[maxChunkSamples];
     double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
     float predelayLength = predelaySamples;
-    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
-    float lowLeft = echoLowCut[0], lowRight = echoLowCut[1];
-    float spaceLow = spaceLowCut;
-
+    bool echoAhead = true, predelayAhead = true;
     for (int i = 0; i < n; ++i)
     {
-        const float inLeft = left[i];
-        const float inRight = right[i];
-
         delayLeft += echoGlide * (echoTargetLeft - delayLeft);
         delayRight += echoGlide * (echoTargetRight - delayRight);
         predelayLength += (predelayTarget - predelayLength) * glide;
+        tapDelay[0][i] = (float) delayLeft;
+        tapDelay[1][i] = (float) delayRight;
+        predelayAt[i] = predelayLength;
+        echoAhead = echoAhead && (int) tapDelay[0][i] > i && (int) tapDelay[1][i] > i;
+        predelayAhead = predelayAhead && (int) predelayLength > i;
+    }
 
-        const float tapLeft = echoLeft.read ((float) delayLeft);
-        const float tapRight = echoRight.read ((float) delayRight);
-        filterLeft += (tapLeft - filterLeft) * echoTone;
-        filterRight += (tapRight - filterRight) * echoTone;
-
+    float taps[2][maxChunkSamples];
+    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
+    float lowLeft = echoLowCut[0], lowRight = echoLowCut[1];
+    if (echoAhead)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            taps[0][i] = echoLeft.readAhead (tapDelay[0][i], i);
+            taps[1][i] = echoRight.readAhead (tapDelay[1][i], i);
+        }
         // Each side is fed back from the other side's filtered tap, so repeats alternate.
-        lowLeft += (inLeft - lowLeft) * lowCut;
-        lowRight += (inRight - lowRight) * lowCut;
-        echoLeft.push (echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight);
-        echoRight.push (echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft);
+        float pushed[2][maxChunkSamples];
+        for (int i = 0; i < n; ++i)
+        {
+            const float inLeft = left[i];
+            const float inRight = right[i];
+            filterLeft += (taps[0][i] - filterLeft) * echoTone;
+            filterRight += (taps[1][i] - filterRight) * echoTone;
+            lowLeft += (inLeft - lowLeft) * lowCut;
+            lowRight += (inRight - lowRight) * lowCut;
+            pushed[0][i] = echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight;
+            pushed[1][i] = echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft;
+        }
+        echoLeft.pushBlock (pushed[0], n);
+        echoRight.pushBlock (pushed[1], n);
+    }
+    else
+    {
+        // Taps shorter than the chunk (very short times at low rates): sample by sample.
+        for (int i = 0; i < n; ++i)
+        {
+            const float inLeft = left[i];
+            const float inRight = right[i];
+            const float tapLeft = echoLeft.read (tapDelay[0][i]);
+            const float tapRight = echoRight.read (tapDelay[1][i]);
+            filterLeft += (tapLeft - filterLeft) * echoTone;
+            filterRight += (tapRight - filterRight) * echoTone;
+            lowLeft += (inLeft - lowLeft) * lowCut;
+            lowRight += (inRight - lowRight) * lowCut;
+            echoLeft.push (echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight);
+            echoRight.push (echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft);
+            taps[0][i] = tapLeft;
+            taps[1][i] = tapRight;
+        }
+    }
 
-        const float wetLeft = inLeft + 0.75f * tapLeft;
-        const float wetRight = inRight + 0.75f * tapRight;
-
+    float spaceIn[maxChunkSamples];
+    float spaceLow = spaceLowCut;
+    for (int i = 0; i < n; ++i)
+    {
+        const float wetLeft = left[i] + 0.75f * taps[0][i];
+        const float wetRight = right[i] + 0.75f * taps[1][i];
         const float send = (wetLeft + wetRight) * 0.5f;
         spaceLow += (send - spaceLow) * lowCut;
-        delayed[i] = predelay.read (predelayLength);
-        predelay.push ((send - 0.93f * spaceLow) * spaceSend * 0.011f);
+        spaceIn[i] = (send - 0.93f * spaceLow) * spaceSend * 0.011f;
         wet[0][i] = wetLeft;
         wet[1][i] = wetRight;
+    }
+    if (predelayAhead)
+    {
+        for (int i = 0; i < n; ++i)
+            delayed[i] = predelay.readAhead (predelayAt[i], i);
+        predelay.pushBlock (spaceIn, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            delayed[i] = predelay.read (predelayAt[i]);
+            predelay.push (spaceIn[i]);
+        }
     }
 
     // The two allpass diffusers, block by block: each is longer than a chunk, so the samples a chunk
