@@ -274,130 +274,117 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float sr = sampleRate;
     const float* sine = tables().sine;
 
-    // Network outputs for the whole chunk: every line is far longer than a chunk.
-    alignas (16) float lineOut[numNetworkLines][maxChunkSamples];
-    const bool decayChanged = values[decay] != lastDecay;
-    const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
-    // Each line's damped read (as Delay::dampedRead), with the eight one-pole recursions run side by
-    // side so that none waits on its own previous sample.
-    {
-        using namespace lanes;
-        alignas (16) float across[maxChunkSamples][numNetworkLines];
-        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount; // padding computed, then dropped
-        for (int k = 0; k < numNetworkLines; ++k)
-        {
-            if (decayChanged)
-                networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
-            const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
-            network[k].readBlock (d, lineOut[k], n);
-            std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
-        }
-        transposeBlocks (lineOut, across, numNetworkLines, vectorEnd);
-        const Vec coefficient = broadcast (absorption);
-        Vec low = load (networkDamping), high = load (networkDamping + laneCount);
-        for (int i = 0; i < n; ++i)
-        {
-            low += (load (across[i]) - low) * coefficient;
-            high += (load (across[i] + laneCount) - high) * coefficient;
-            store (across[i], low);
-            store (across[i] + laneCount, high);
-        }
-        store (networkDamping, low);
-        store (networkDamping + laneCount, high);
-        transposeBlocks (across, lineOut, vectorEnd, numNetworkLines);
-    }
-    lastDecay = values[decay];
-
-    const double echoTargetLeft = (double) values[echoTime] * (double) sr * 0.001;
-    const double echoTargetRight = 0.75 * (double) values[echoTime] * (double) sr * 0.001;
     const double echoGlide = (double) glide;
-    const float predelayTarget = std::max (values[sound::predelay] * sr * 0.001f, 1.0f);
     const float echoSend = 0.009f * values[echo];
     const float echoFeedback = 0.01f * values[feedback];
     const float spaceSend = values[space];
     const float widthScale = values[width] * 0.005f;
     const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
 
-    float networkIn[maxChunkSamples], delayed[maxChunkSamples];
-    alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
+    // The chunk's work is mostly short recursions, each waiting on its own previous sample. They are
+    // grouped so that independent ones share a loop and overlap, and everything else runs in blocks.
+    using namespace lanes;
+    const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount; // padding computed, then dropped
 
-    // The glides depend on nothing but themselves: run them first, and note whether every tap of the
-    // chunk sits further back than the samples the chunk pushes before it. Then all reads see samples
-    // stored before the chunk, and each line can be read for the whole chunk before it is written.
-    float tapDelay[2][maxChunkSamples], predelayAt[maxChunkSamples];
+    // Network outputs for the whole chunk: every line is far longer than a chunk. Each line's damped
+    // read (as Delay::dampedRead) runs its eight one-pole recursions side by side.
+    alignas (16) float lineOut[numNetworkLines][maxChunkSamples];
+    alignas (16) float across[maxChunkSamples][numNetworkLines];
+    const bool decayChanged = values[decay] != lastDecay;
+    const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
+    for (int k = 0; k < numNetworkLines; ++k)
+    {
+        if (decayChanged)
+            networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
+        const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
+        network[k].readBlock (d, lineOut[k], n);
+        std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
+    }
+    lastDecay = values[decay];
+    transposeBlocks (lineOut, across, numNetworkLines, vectorEnd);
+
+    // A glide moves monotonically from where it is toward its target, so when both ends lie further back
+    // than the chunk is long, every tap reads samples stored before the chunk: the line can be read for
+    // the whole chunk before it is written (the margin covers rounding). Otherwise (very short times at
+    // low rates) the line is read and written sample by sample.
+    const double echoTargetLeft = (double) values[echoTime] * (double) sr * 0.001;
+    const double echoTargetRight = 0.75 * (double) values[echoTime] * (double) sr * 0.001;
+    const float predelayTarget = std::max (values[sound::predelay] * sr * 0.001f, 1.0f);
+    const double chunkMargin = (double) n + 2.0;
+    const bool echoAhead = std::min ({ echoDelayLeft, echoTargetLeft, echoDelayRight, echoTargetRight }) >= chunkMargin;
+    const bool predelayAhead = (double) std::min (predelaySamples, predelayTarget) >= chunkMargin;
+
+    // Every recursion of the chunk in one loop, so that they overlap instead of each waiting on its own
+    // previous sample in turn: the glides, the echo's low cuts and feedback filters, the space send's
+    // low cut and the network damping. Each echo side is fed back from the other side's filtered tap,
+    // so repeats alternate.
+    float predelayAt[maxChunkSamples], pushed[2][maxChunkSamples];
+    alignas (16) float networkIn[maxChunkSamples];
+    float delayed[maxChunkSamples], spaceIn[maxChunkSamples];
+    alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
     double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
     float predelayLength = predelaySamples;
-    bool echoAhead = true, predelayAhead = true;
-    for (int i = 0; i < n; ++i)
-    {
-        delayLeft += echoGlide * (echoTargetLeft - delayLeft);
-        delayRight += echoGlide * (echoTargetRight - delayRight);
-        predelayLength += (predelayTarget - predelayLength) * glide;
-        tapDelay[0][i] = (float) delayLeft;
-        tapDelay[1][i] = (float) delayRight;
-        predelayAt[i] = predelayLength;
-        echoAhead = echoAhead && (int) tapDelay[0][i] > i && (int) tapDelay[1][i] > i;
-        predelayAhead = predelayAhead && (int) predelayLength > i;
-    }
-
-    float taps[2][maxChunkSamples];
-    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
     float lowLeft = echoLowCut[0], lowRight = echoLowCut[1];
-    if (echoAhead)
+    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
+    float spaceLow = spaceLowCut;
     {
+        const Vec coefficient = broadcast (absorption);
+        Vec low = load (networkDamping), high = load (networkDamping + laneCount);
         for (int i = 0; i < n; ++i)
         {
-            taps[0][i] = echoLeft.readAhead (tapDelay[0][i], i);
-            taps[1][i] = echoRight.readAhead (tapDelay[1][i], i);
-        }
-        // Each side is fed back from the other side's filtered tap, so repeats alternate.
-        float pushed[2][maxChunkSamples];
-        for (int i = 0; i < n; ++i)
-        {
+            delayLeft += echoGlide * (echoTargetLeft - delayLeft);
+            delayRight += echoGlide * (echoTargetRight - delayRight);
+            predelayLength += (predelayTarget - predelayLength) * glide;
+            predelayAt[i] = predelayLength;
+
+            low += (load (across[i]) - low) * coefficient;
+            high += (load (across[i] + laneCount) - high) * coefficient;
+            store (across[i], low);
+            store (across[i] + laneCount, high);
+
+            float tapLeft, tapRight;
+            if (echoAhead)
+            {
+                tapLeft = echoLeft.readAhead ((float) delayLeft, i);
+                tapRight = echoRight.readAhead ((float) delayRight, i);
+            }
+            else
+            {
+                tapLeft = echoLeft.read ((float) delayLeft);
+                tapRight = echoRight.read ((float) delayRight);
+            }
             const float inLeft = left[i];
             const float inRight = right[i];
-            filterLeft += (taps[0][i] - filterLeft) * echoTone;
-            filterRight += (taps[1][i] - filterRight) * echoTone;
-            lowLeft += (inLeft - lowLeft) * lowCut;
-            lowRight += (inRight - lowRight) * lowCut;
-            pushed[0][i] = echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight;
-            pushed[1][i] = echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft;
-        }
-        echoLeft.pushBlock (pushed[0], n);
-        echoRight.pushBlock (pushed[1], n);
-    }
-    else
-    {
-        // Taps shorter than the chunk (very short times at low rates): sample by sample.
-        for (int i = 0; i < n; ++i)
-        {
-            const float inLeft = left[i];
-            const float inRight = right[i];
-            const float tapLeft = echoLeft.read (tapDelay[0][i]);
-            const float tapRight = echoRight.read (tapDelay[1][i]);
             filterLeft += (tapLeft - filterLeft) * echoTone;
             filterRight += (tapRight - filterRight) * echoTone;
             lowLeft += (inLeft - lowLeft) * lowCut;
             lowRight += (inRight - lowRight) * lowCut;
-            echoLeft.push (echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight);
-            echoRight.push (echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft);
-            taps[0][i] = tapLeft;
-            taps[1][i] = tapRight;
+            pushed[0][i] = echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight;
+            pushed[1][i] = echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft;
+            if (! echoAhead)
+            {
+                echoLeft.push (pushed[0][i]);
+                echoRight.push (pushed[1][i]);
+            }
+
+            const float wetLeft = inLeft + 0.75f * tapLeft;
+            const float wetRight = inRight + 0.75f * tapRight;
+            const float send = (wetLeft + wetRight) * 0.5f;
+            spaceLow += (send - spaceLow) * lowCut;
+            spaceIn[i] = (send - 0.93f * spaceLow) * spaceSend * 0.011f;
+            wet[0][i] = wetLeft;
+            wet[1][i] = wetRight;
         }
+        store (networkDamping, low);
+        store (networkDamping + laneCount, high);
+    }
+    transposeBlocks (across, lineOut, vectorEnd, numNetworkLines);
+    if (echoAhead)
+    {
+        echoLeft.pushBlock (pushed[0], n);
+        echoRight.pushBlock (pushed[1], n);
     }
 
-    float spaceIn[maxChunkSamples];
-    float spaceLow = spaceLowCut;
-    for (int i = 0; i < n; ++i)
-    {
-        const float wetLeft = left[i] + 0.75f * taps[0][i];
-        const float wetRight = right[i] + 0.75f * taps[1][i];
-        const float send = (wetLeft + wetRight) * 0.5f;
-        spaceLow += (send - spaceLow) * lowCut;
-        spaceIn[i] = (send - 0.93f * spaceLow) * spaceSend * 0.011f;
-        wet[0][i] = wetLeft;
-        wet[1][i] = wetRight;
-    }
     if (predelayAhead)
     {
         for (int i = 0; i < n; ++i)
@@ -436,8 +423,6 @@ void Engine::effects (float* left, float* right, int n) noexcept
 
     // Network taps, width, level and limiter depend on nothing but this sample: four samples at a time.
     {
-        using namespace lanes;
-        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
         for (int c = 0; c < 2; ++c)
             std::fill (wet[c] + n, wet[c] + vectorEnd, 0.0f);
         const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f), widthNow = broadcast (widthScale);
@@ -469,35 +454,36 @@ void Engine::effects (float* left, float* right, int n) noexcept
     echoLowCut[1] = lowRight;
     spaceLowCut = spaceLow;
 
-    // Feedback through an unnormalised 8-point Walsh-Hadamard transform: 24 additions per sample.
-    auto butterfly = [n, &lineOut] (int a, int b)
+    // Feedback through an unnormalised 8-point Walsh-Hadamard transform (24 additions per sample), four
+    // samples at a time: lines (0,1), (2,3), (4,5), (6,7), then (0,2), (1,3), (4,6), (5,7), then (0,4),
+    // (1,5), (2,6), (3,7); each butterfly a, b becomes a + b, a - b.
+    std::fill (networkIn + n, networkIn + vectorEnd, 0.0f);
     {
-        float* __restrict x = lineOut[a];
-        float* __restrict y = lineOut[b];
-        for (int i = 0; i < n; ++i)
+        const Vec scale = broadcast (hadamardScale);
+        Vec gains[numNetworkLines];
+        for (int k = 0; k < numNetworkLines; ++k)
+            gains[k] = broadcast (networkGain[k]);
+        for (int i = 0; i < vectorEnd; i += laneCount)
         {
-            const float sum = x[i] + y[i];
-            const float difference = x[i] - y[i];
-            x[i] = sum;
-            y[i] = difference;
+            Vec x[numNetworkLines];
+            for (int k = 0; k < numNetworkLines; ++k)
+                x[k] = load (lineOut[k] + i);
+            auto butterfly = [&x] (int a, int b)
+            {
+                const Vec sum = x[a] + x[b];
+                const Vec difference = x[a] - x[b];
+                x[a] = sum;
+                x[b] = difference;
+            };
+            butterfly (0, 1), butterfly (2, 3), butterfly (4, 5), butterfly (6, 7);
+            butterfly (0, 2), butterfly (1, 3), butterfly (4, 6), butterfly (5, 7);
+            butterfly (0, 4), butterfly (1, 5), butterfly (2, 6), butterfly (3, 7);
+            const Vec u = load (networkIn + i);
+            for (int k = 0; k < numNetworkLines; ++k)
+                store (lineOut[k] + i, k % 2 == 0 ? x[k] * scale * gains[k] + u : x[k] * scale * gains[k] - u);
         }
-    };
-    for (int stride = 1; stride < numNetworkLines; stride *= 2)
-        for (int start = 0; start < numNetworkLines; start += 2 * stride)
-            for (int k = start; k < start + stride; ++k)
-                butterfly (k, k + stride);
-
-    for (int k = 0; k < numNetworkLines; ++k)
-    {
-        float* __restrict x = lineOut[k];
-        const float gain = networkGain[k];
-        if (k % 2 == 0)
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * hadamardScale * gain + networkIn[i];
-        else
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * hadamardScale * gain - networkIn[i];
-        network[k].pushBlock (x, n);
     }
+    for (int k = 0; k < numNetworkLines; ++k)
+        network[k].pushBlock (lineOut[k], n);
 }
 } // namespace celvane
