@@ -135,11 +135,11 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
         const Vec half = broadcast (0.5f), one = broadcast (1.0f);
         auto softClip = [one] (Vec z) { return z / squareRoot (z * z + one); };
 
+        float shaped[2][padded];
         for (int c = 0; c < 2; ++c)
         {
             float* __restrict x = channelData[c];
             float driven[padded + 1] {};
-            float shaped[padded];
             driven[0] = saturationPrevious[c];
             for (int i = 0; i < n; ++i)
                 driven[i + 1] = x[i] * drive;
@@ -147,20 +147,28 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             {
                 const Vec u = load (driven + i + 1);
                 const Vec m = (load (driven + i) + u) * half; // half-sample point: less aliasing
-                store (shaped + i, ((softClip (u + bias) + softClip (m + bias)) * half - biasAlone) / compensation);
+                store (shaped[c] + i, ((softClip (u + bias) + softClip (m + bias)) * half - biasAlone) / compensation);
             }
             saturationPrevious[c] = driven[n];
+        }
 
-            float filter = saturationFilter[c];
-            for (int i = 0; i < n; ++i)
-            {
-                filter += (shaped[i] - filter) * tone;
-                shaped[i] = filter;
-            }
-            saturationFilter[c] = filter;
+        // Both channels' tone filters in one loop, so that the two recursions overlap.
+        float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
+        for (int i = 0; i < n; ++i)
+        {
+            filterLeft += (shaped[0][i] - filterLeft) * tone;
+            filterRight += (shaped[1][i] - filterRight) * tone;
+            shaped[0][i] = filterLeft;
+            shaped[1][i] = filterRight;
+        }
+        saturationFilter[0] = filterLeft;
+        saturationFilter[1] = filterRight;
 
+        for (int c = 0; c < 2; ++c)
+        {
+            float* __restrict x = channelData[c];
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] + (shaped[i] - x[i]) * mixSaturation;
+                x[i] = x[i] + (shaped[c][i] - x[i]) * mixSaturation;
         }
     }
 
@@ -234,12 +242,25 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             float delay[padded];
             for (int i = 0; i < vectorEnd; i += laneCount)
                 store (delay + i, rate * (excursion * (sineAt (sinePairs, load (phase + i) + offset) + one) + minimumDelay) + one);
-            for (int i = 0; i < n; ++i)
+            // While the delay reaches further back than the samples pushed so far in the chunk, the
+            // reads see only older samples: that part is read first and pushed as a block. The rest
+            // (short delays) feeds back within the chunk and runs sample by sample.
+            int ahead = 0;
+            while (ahead < n && (int) delay[ahead] > ahead)
+                ++ahead;
+            float tap[padded], pushed[padded];
+            for (int i = 0; i < ahead; ++i)
+                tap[i] = line.readAhead (delay[i], i);
+            for (int i = 0; i < ahead; ++i)
+                pushed[i] = x[i] + feedbackGain * tap[i];
+            line.pushBlock (pushed, ahead);
+            for (int i = ahead; i < n; ++i)
             {
-                const float e = line.read (delay[i]);
-                line.push (x[i] + feedbackGain * e);
-                x[i] = x[i] + (e - x[i]) * 0.54f * mixFlanger;
+                tap[i] = line.read (delay[i]);
+                line.push (x[i] + feedbackGain * tap[i]);
             }
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] + (tap[i] - x[i]) * 0.54f * mixFlanger;
         }
     }
     if (anyColour)
