@@ -68,6 +68,40 @@ void Engine::Delay::readBlock (float d, float* out, int n) const noexcept
     }
 }
 
+void Engine::Delay::readAheadBlock (const float* __restrict d, float* __restrict out, int n) const noexcept
+{
+    if (n <= 0)
+        return;
+    int shortest = (int) d[0], longest = shortest;
+    for (int k = 1; k < n; ++k)
+    {
+        shortest = std::min (shortest, (int) d[k]);
+        longest = std::max (longest, (int) d[k]);
+    }
+    // The lowest and highest index the block touches, before wrapping; when all of them lie on one side
+    // of the buffer's start, one offset serves the whole block.
+    const int lowest = writeIndex - longest - 1, highest = writeIndex + n - 1 - shortest;
+    const int size = length();
+    int offset = -1;
+    if (lowest >= 0 && highest < size)
+        offset = writeIndex;
+    else if (lowest + size >= 0 && highest < 0)
+        offset = writeIndex + size;
+    if (offset >= 0)
+    {
+        const float* __restrict data = buffer.data();
+        for (int k = 0; k < n; ++k)
+        {
+            const int whole = (int) d[k];
+            const int i = offset + k - whole;
+            out[k] = data[i] + (data[i - 1] - data[i]) * (d[k] - (float) whole);
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = readAhead (d[k], k);
+}
+
 void Engine::Delay::readOldest (float* __restrict out, int n) const noexcept
 {
     const float* data = buffer.data();

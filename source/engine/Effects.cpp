@@ -214,9 +214,11 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             }
             // The shortest tap (17 ms less 10 ms of depth) is longer than a chunk: every tap reads
             // samples stored before it, so the chunk is read first and pushed after.
-            float taps[padded];
+            float first[padded], second[padded], taps[padded];
+            line.readAheadBlock (firstDelay, first, n);
+            line.readAheadBlock (secondDelay, second, n);
             for (int i = 0; i < n; ++i)
-                taps[i] = 0.55f * line.readAhead (firstDelay[i], i) + 0.45f * line.readAhead (secondDelay[i], i);
+                taps[i] = 0.55f * first[i] + 0.45f * second[i];
             line.pushBlock (x, n);
             for (int i = 0; i < n; ++i)
                 x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mixChorus;
@@ -249,8 +251,7 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             while (ahead < n && (int) delay[ahead] > ahead)
                 ++ahead;
             float tap[padded], pushed[padded];
-            for (int i = 0; i < ahead; ++i)
-                tap[i] = line.readAhead (delay[i], i);
+            line.readAheadBlock (delay, tap, ahead);
             for (int i = 0; i < ahead; ++i)
                 pushed[i] = x[i] + feedbackGain * tap[i];
             line.pushBlock (pushed, ahead);
@@ -408,8 +409,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
 
     if (predelayAhead)
     {
-        for (int i = 0; i < n; ++i)
-            delayed[i] = predelay.readAhead (predelayAt[i], i);
+        predelay.readAheadBlock (predelayAt, delayed, n);
         predelay.pushBlock (spaceIn, n);
     }
     else

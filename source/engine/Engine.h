@@ -69,6 +69,9 @@ public:
             return data[i] + (data[j] - data[i]) * (d - (float) whole);
         }
 
+        /** out[k] = readAhead (d[k], k) for k < n: each delay longer than the pushes before it (d[k] > k). */
+        void readAheadBlock (const float* d, float* out, int n) const noexcept;
+
         /** The sample the next push overwrites: the line's full delay. */
         float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
 
