@@ -175,8 +175,8 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     const bool anyColour = saturationOn || chorusOn || flangerOn;
     const auto& sinePairs = tables().sinePairs;
 
-    // The modulation phase at each sample of the chunk; both channels read it.
-    auto phases = [n] (float phase, float increment, float* out)
+    // The modulation phase at each sample of the chunk (both channels read it), moving the phase on.
+    auto phases = [n] (float& phase, float increment, float* out)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -224,7 +224,7 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
                 x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mixChorus;
         }
     }
-    if (anyColour)
+    else if (anyColour)
         advancePhase (chorusPhase, chorusIncrement, n);
 
     const float flangerIncrement = values[flangerRate] / sr;
@@ -264,7 +264,7 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
                 x[i] = x[i] + (tap[i] - x[i]) * 0.54f * mixFlanger;
         }
     }
-    if (anyColour)
+    else if (anyColour)
         advancePhase (flangerPhase, flangerIncrement, n);
 
     const float mixHall = values[roomMix] * 0.01f;
