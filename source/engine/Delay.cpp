@@ -122,7 +122,7 @@ void Engine::Delay::readAheadBlock (const float* __restrict d, float* __restrict
     }
 }
 
-void Engine::Delay::readOldest (float* __restrict out, int n) const noexcept
+void Engine::Delay::readOldestAnywhere (float* __restrict out, int n) const noexcept
 {
     const float* data = buffer.data();
     const int first = std::min (n, length() - writeIndex);
@@ -132,7 +132,7 @@ void Engine::Delay::readOldest (float* __restrict out, int n) const noexcept
         out[i] = data[i - first];
 }
 
-void Engine::Delay::pushBlock (const float* __restrict in, int n) noexcept
+void Engine::Delay::pushBlockAnywhere (const float* __restrict in, int n) noexcept
 {
     // Chunks are short: plain loops beat library copies here.
     float* data = buffer.data();
