@@ -1,6 +1,8 @@
 // The circular delay line used by every delay-based module of the effect chain.
 #include "Engine.h"
 
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -68,7 +70,59 @@ void Engine::Delay::readBlock (float d, float* out, int n) const noexcept
     }
 }
 
-void Engine::Delay::readOldest (float* __restrict out, int n) const noexcept
+void Engine::Delay::readAheadBlock (const float* __restrict d, float* __restrict out, int n) const noexcept
+{
+    using namespace lanes;
+    if (n <= 0)
+        return;
+    // Truncation is monotonic, so the shortest and longest whole delays come from the extreme delays.
+    float shortestDelay = d[0], longestDelay = d[0];
+    for (int k = 1; k < n; ++k)
+    {
+        shortestDelay = std::min (shortestDelay, d[k]);
+        longestDelay = std::max (longestDelay, d[k]);
+    }
+    // The lowest and highest index the block touches, before wrapping; when all of them lie on one side
+    // of the buffer's start, one offset serves the whole block.
+    const int lowest = writeIndex - (int) longestDelay - 1, highest = writeIndex + n - 1 - (int) shortestDelay;
+    const int size = length();
+    int offset = -1;
+    if (lowest >= 0 && highest < size)
+        offset = writeIndex;
+    else if (lowest + size >= 0 && highest < 0)
+        offset = writeIndex + size;
+    if (offset < 0)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = readAhead (d[k], k);
+        return;
+    }
+
+    // Four reads at a time: the indices and fractions as vectors, the samples fetched one by one.
+    const float* __restrict data = buffer.data();
+    int k = 0;
+    const IntVec step { 0, 1, 2, 3 };
+    for (; k + laneCount <= n; k += laneCount)
+    {
+        const Vec delay = load (d + k);
+        const IntVec whole = truncate (delay);
+        const Vec fraction = delay - toFloat (whole);
+        const IntVec indices = IntVec { offset + k, offset + k, offset + k, offset + k } + step - whole;
+        std::int32_t index[laneCount];
+        std::memcpy (index, &indices, sizeof (index));
+        const Vec newer { data[index[0]], data[index[1]], data[index[2]], data[index[3]] };
+        const Vec older { data[index[0] - 1], data[index[1] - 1], data[index[2] - 1], data[index[3] - 1] };
+        store (out + k, newer + (older - newer) * fraction);
+    }
+    for (; k < n; ++k)
+    {
+        const int whole = (int) d[k];
+        const int i = offset + k - whole;
+        out[k] = data[i] + (data[i - 1] - data[i]) * (d[k] - (float) whole);
+    }
+}
+
+void Engine::Delay::readOldestAnywhere (float* __restrict out, int n) const noexcept
 {
     const float* data = buffer.data();
     const int first = std::min (n, length() - writeIndex);
@@ -78,7 +132,7 @@ void Engine::Delay::readOldest (float* __restrict out, int n) const noexcept
         out[i] = data[i - first];
 }
 
-void Engine::Delay::pushBlock (const float* __restrict in, int n) noexcept
+void Engine::Delay::pushBlockAnywhere (const float* __restrict in, int n) noexcept
 {
     // Chunks are short: plain loops beat library copies here.
     float* data = buffer.data();

@@ -135,11 +135,11 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
         const Vec half = broadcast (0.5f), one = broadcast (1.0f);
         auto softClip = [one] (Vec z) { return z / squareRoot (z * z + one); };
 
+        float shaped[2][padded];
         for (int c = 0; c < 2; ++c)
         {
             float* __restrict x = channelData[c];
             float driven[padded + 1] {};
-            float shaped[padded];
             driven[0] = saturationPrevious[c];
             for (int i = 0; i < n; ++i)
                 driven[i + 1] = x[i] * drive;
@@ -147,28 +147,36 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             {
                 const Vec u = load (driven + i + 1);
                 const Vec m = (load (driven + i) + u) * half; // half-sample point: less aliasing
-                store (shaped + i, ((softClip (u + bias) + softClip (m + bias)) * half - biasAlone) / compensation);
+                store (shaped[c] + i, ((softClip (u + bias) + softClip (m + bias)) * half - biasAlone) / compensation);
             }
             saturationPrevious[c] = driven[n];
+        }
 
-            float filter = saturationFilter[c];
-            for (int i = 0; i < n; ++i)
-            {
-                filter += (shaped[i] - filter) * tone;
-                shaped[i] = filter;
-            }
-            saturationFilter[c] = filter;
+        // Both channels' tone filters in one loop, so that the two recursions overlap.
+        float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
+        for (int i = 0; i < n; ++i)
+        {
+            filterLeft += (shaped[0][i] - filterLeft) * tone;
+            filterRight += (shaped[1][i] - filterRight) * tone;
+            shaped[0][i] = filterLeft;
+            shaped[1][i] = filterRight;
+        }
+        saturationFilter[0] = filterLeft;
+        saturationFilter[1] = filterRight;
 
+        for (int c = 0; c < 2; ++c)
+        {
+            float* __restrict x = channelData[c];
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] + (shaped[i] - x[i]) * mixSaturation;
+                x[i] = x[i] + (shaped[c][i] - x[i]) * mixSaturation;
         }
     }
 
     const bool anyColour = saturationOn || chorusOn || flangerOn;
     const auto& sinePairs = tables().sinePairs;
 
-    // The modulation phase at each sample of the chunk; both channels read it.
-    auto phases = [n] (float phase, float increment, float* out)
+    // The modulation phase at each sample of the chunk (both channels read it), moving the phase on.
+    auto phases = [n] (float& phase, float increment, float* out)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -206,15 +214,17 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             }
             // The shortest tap (17 ms less 10 ms of depth) is longer than a chunk: every tap reads
             // samples stored before it, so the chunk is read first and pushed after.
-            float taps[padded];
+            float first[padded], second[padded], taps[padded];
+            line.readAheadBlock (firstDelay, first, n);
+            line.readAheadBlock (secondDelay, second, n);
             for (int i = 0; i < n; ++i)
-                taps[i] = 0.55f * line.readAhead (firstDelay[i], i) + 0.45f * line.readAhead (secondDelay[i], i);
+                taps[i] = 0.55f * first[i] + 0.45f * second[i];
             line.pushBlock (x, n);
             for (int i = 0; i < n; ++i)
                 x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mixChorus;
         }
     }
-    if (anyColour)
+    else if (anyColour)
         advancePhase (chorusPhase, chorusIncrement, n);
 
     const float flangerIncrement = values[flangerRate] / sr;
@@ -234,15 +244,27 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             float delay[padded];
             for (int i = 0; i < vectorEnd; i += laneCount)
                 store (delay + i, rate * (excursion * (sineAt (sinePairs, load (phase + i) + offset) + one) + minimumDelay) + one);
-            for (int i = 0; i < n; ++i)
+            // While the delay reaches further back than the samples pushed so far in the chunk, the
+            // reads see only older samples: that part is read first and pushed as a block. The rest
+            // (short delays) feeds back within the chunk and runs sample by sample.
+            int ahead = 0;
+            while (ahead < n && (int) delay[ahead] > ahead)
+                ++ahead;
+            float tap[padded], pushed[padded];
+            line.readAheadBlock (delay, tap, ahead);
+            for (int i = 0; i < ahead; ++i)
+                pushed[i] = x[i] + feedbackGain * tap[i];
+            line.pushBlock (pushed, ahead);
+            for (int i = ahead; i < n; ++i)
             {
-                const float e = line.read (delay[i]);
-                line.push (x[i] + feedbackGain * e);
-                x[i] = x[i] + (e - x[i]) * 0.54f * mixFlanger;
+                tap[i] = line.read (delay[i]);
+                line.push (x[i] + feedbackGain * tap[i]);
             }
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] + (tap[i] - x[i]) * 0.54f * mixFlanger;
         }
     }
-    if (anyColour)
+    else if (anyColour)
         advancePhase (flangerPhase, flangerIncrement, n);
 
     const float mixHall = values[roomMix] * 0.01f;
@@ -274,88 +296,129 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float sr = sampleRate;
     const float* sine = tables().sine;
 
-    // Network outputs for the whole chunk: every line is far longer than a chunk.
-    alignas (16) float lineOut[numNetworkLines][maxChunkSamples];
-    const bool decayChanged = values[decay] != lastDecay;
-    const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
-    // Each line's damped read (as Delay::dampedRead), with the eight one-pole recursions run side by
-    // side so that none waits on its own previous sample.
-    {
-        using namespace lanes;
-        alignas (16) float across[maxChunkSamples][numNetworkLines];
-        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount; // padding computed, then dropped
-        for (int k = 0; k < numNetworkLines; ++k)
-        {
-            if (decayChanged)
-                networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
-            const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
-            network[k].readBlock (d, lineOut[k], n);
-            std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
-        }
-        transposeBlocks (lineOut, across, numNetworkLines, vectorEnd);
-        const Vec coefficient = broadcast (absorption);
-        Vec low = load (networkDamping), high = load (networkDamping + laneCount);
-        for (int i = 0; i < n; ++i)
-        {
-            low += (load (across[i]) - low) * coefficient;
-            high += (load (across[i] + laneCount) - high) * coefficient;
-            store (across[i], low);
-            store (across[i] + laneCount, high);
-        }
-        store (networkDamping, low);
-        store (networkDamping + laneCount, high);
-        transposeBlocks (across, lineOut, vectorEnd, numNetworkLines);
-    }
-    lastDecay = values[decay];
-
-    const double echoTargetLeft = (double) values[echoTime] * (double) sr * 0.001;
-    const double echoTargetRight = 0.75 * (double) values[echoTime] * (double) sr * 0.001;
     const double echoGlide = (double) glide;
-    const float predelayTarget = std::max (values[sound::predelay] * sr * 0.001f, 1.0f);
     const float echoSend = 0.009f * values[echo];
     const float echoFeedback = 0.01f * values[feedback];
     const float spaceSend = values[space];
     const float widthScale = values[width] * 0.005f;
     const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
 
-    float networkIn[maxChunkSamples], delayed[maxChunkSamples];
-    alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
+    // The chunk's work is mostly short recursions, each waiting on its own previous sample. They are
+    // grouped so that independent ones share a loop and overlap, and everything else runs in blocks.
+    using namespace lanes;
+    const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount; // padding computed, then dropped
 
+    // Network outputs for the whole chunk: every line is far longer than a chunk. Each line's damped
+    // read (as Delay::dampedRead) runs its eight one-pole recursions side by side.
+    alignas (16) float lineOut[numNetworkLines][maxChunkSamples];
+    alignas (16) float across[maxChunkSamples][numNetworkLines];
+    const bool decayChanged = values[decay] != lastDecay;
+    const float absorption = 1.0f - std::exp (-twoPi * 14500.0f * std::exp2 (-4.75f * values[damping] * 0.01f) / sr);
+    for (int k = 0; k < numNetworkLines; ++k)
+    {
+        if (decayChanged)
+            networkGain[k] = std::exp (networkLength[k] * (-sixtyDecibels) / (values[decay] * sr));
+        const float d = networkLength[k] + sr * 0.00022f * (sineAt (sine, tidePhase + 0.173f * (float) k) + 1.0f);
+        network[k].readBlock (d, lineOut[k], n);
+        std::fill (lineOut[k] + n, lineOut[k] + vectorEnd, 0.0f);
+    }
+    lastDecay = values[decay];
+    transposeBlocks (lineOut, across, numNetworkLines, vectorEnd);
+
+    // A glide moves monotonically from where it is toward its target, so when both ends lie further back
+    // than the chunk is long, every tap reads samples stored before the chunk: the line can be read for
+    // the whole chunk before it is written (the margin covers rounding). Otherwise (very short times at
+    // low rates) the line is read and written sample by sample.
+    const double echoTargetLeft = (double) values[echoTime] * (double) sr * 0.001;
+    const double echoTargetRight = 0.75 * (double) values[echoTime] * (double) sr * 0.001;
+    const float predelayTarget = std::max (values[sound::predelay] * sr * 0.001f, 1.0f);
+    const double chunkMargin = (double) n + 2.0;
+    const bool echoAhead = std::min ({ echoDelayLeft, echoTargetLeft, echoDelayRight, echoTargetRight }) >= chunkMargin;
+    const bool predelayAhead = (double) std::min (predelaySamples, predelayTarget) >= chunkMargin;
+
+    // Every recursion of the chunk in one loop, so that they overlap instead of each waiting on its own
+    // previous sample in turn: the glides, the echo's low cuts and feedback filters, the space send's
+    // low cut and the network damping. Each echo side is fed back from the other side's filtered tap,
+    // so repeats alternate.
+    float predelayAt[maxChunkSamples], pushed[2][maxChunkSamples];
+    alignas (16) float networkIn[maxChunkSamples];
+    float delayed[maxChunkSamples], spaceIn[maxChunkSamples];
+    alignas (16) float wet[2][maxChunkSamples]; // dry plus echo, before the network taps
     double delayLeft = echoDelayLeft, delayRight = echoDelayRight;
     float predelayLength = predelaySamples;
-    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
     float lowLeft = echoLowCut[0], lowRight = echoLowCut[1];
+    float filterLeft = echoFilter[0], filterRight = echoFilter[1];
     float spaceLow = spaceLowCut;
-
-    for (int i = 0; i < n; ++i)
     {
-        const float inLeft = left[i];
-        const float inRight = right[i];
+        const Vec coefficient = broadcast (absorption);
+        Vec low = load (networkDamping), high = load (networkDamping + laneCount);
+        for (int i = 0; i < n; ++i)
+        {
+            delayLeft += echoGlide * (echoTargetLeft - delayLeft);
+            delayRight += echoGlide * (echoTargetRight - delayRight);
+            predelayLength += (predelayTarget - predelayLength) * glide;
+            predelayAt[i] = predelayLength;
 
-        delayLeft += echoGlide * (echoTargetLeft - delayLeft);
-        delayRight += echoGlide * (echoTargetRight - delayRight);
-        predelayLength += (predelayTarget - predelayLength) * glide;
+            low += (load (across[i]) - low) * coefficient;
+            high += (load (across[i] + laneCount) - high) * coefficient;
+            store (across[i], low);
+            store (across[i] + laneCount, high);
 
-        const float tapLeft = echoLeft.read ((float) delayLeft);
-        const float tapRight = echoRight.read ((float) delayRight);
-        filterLeft += (tapLeft - filterLeft) * echoTone;
-        filterRight += (tapRight - filterRight) * echoTone;
+            float tapLeft, tapRight;
+            if (echoAhead)
+            {
+                tapLeft = echoLeft.readAhead ((float) delayLeft, i);
+                tapRight = echoRight.readAhead ((float) delayRight, i);
+            }
+            else
+            {
+                tapLeft = echoLeft.read ((float) delayLeft);
+                tapRight = echoRight.read ((float) delayRight);
+            }
+            const float inLeft = left[i];
+            const float inRight = right[i];
+            filterLeft += (tapLeft - filterLeft) * echoTone;
+            filterRight += (tapRight - filterRight) * echoTone;
+            lowLeft += (inLeft - lowLeft) * lowCut;
+            lowRight += (inRight - lowRight) * lowCut;
+            pushed[0][i] = echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight;
+            pushed[1][i] = echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft;
+            if (! echoAhead)
+            {
+                echoLeft.push (pushed[0][i]);
+                echoRight.push (pushed[1][i]);
+            }
 
-        // Each side is fed back from the other side's filtered tap, so repeats alternate.
-        lowLeft += (inLeft - lowLeft) * lowCut;
-        lowRight += (inRight - lowRight) * lowCut;
-        echoLeft.push (echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight);
-        echoRight.push (echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft);
+            const float wetLeft = inLeft + 0.75f * tapLeft;
+            const float wetRight = inRight + 0.75f * tapRight;
+            const float send = (wetLeft + wetRight) * 0.5f;
+            spaceLow += (send - spaceLow) * lowCut;
+            spaceIn[i] = (send - 0.93f * spaceLow) * spaceSend * 0.011f;
+            wet[0][i] = wetLeft;
+            wet[1][i] = wetRight;
+        }
+        store (networkDamping, low);
+        store (networkDamping + laneCount, high);
+    }
+    transposeBlocks (across, lineOut, vectorEnd, numNetworkLines);
+    if (echoAhead)
+    {
+        echoLeft.pushBlock (pushed[0], n);
+        echoRight.pushBlock (pushed[1], n);
+    }
 
-        const float wetLeft = inLeft + 0.75f * tapLeft;
-        const float wetRight = inRight + 0.75f * tapRight;
-
-        const float send = (wetLeft + wetRight) * 0.5f;
-        spaceLow += (send - spaceLow) * lowCut;
-        delayed[i] = predelay.read (predelayLength);
-        predelay.push ((send - 0.93f * spaceLow) * spaceSend * 0.011f);
-        wet[0][i] = wetLeft;
-        wet[1][i] = wetRight;
+    if (predelayAhead)
+    {
+        predelay.readAheadBlock (predelayAt, delayed, n);
+        predelay.pushBlock (spaceIn, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            delayed[i] = predelay.read (predelayAt[i]);
+            predelay.push (spaceIn[i]);
+        }
     }
 
     // The two allpass diffusers, block by block: each is longer than a chunk, so the samples a chunk
@@ -381,8 +444,6 @@ void Engine::effects (float* left, float* right, int n) noexcept
 
     // Network taps, width, level and limiter depend on nothing but this sample: four samples at a time.
     {
-        using namespace lanes;
-        const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
         for (int c = 0; c < 2; ++c)
             std::fill (wet[c] + n, wet[c] + vectorEnd, 0.0f);
         const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f), widthNow = broadcast (widthScale);
@@ -414,35 +475,36 @@ void Engine::effects (float* left, float* right, int n) noexcept
     echoLowCut[1] = lowRight;
     spaceLowCut = spaceLow;
 
-    // Feedback through an unnormalised 8-point Walsh-Hadamard transform: 24 additions per sample.
-    auto butterfly = [n, &lineOut] (int a, int b)
+    // Feedback through an unnormalised 8-point Walsh-Hadamard transform (24 additions per sample), four
+    // samples at a time: lines (0,1), (2,3), (4,5), (6,7), then (0,2), (1,3), (4,6), (5,7), then (0,4),
+    // (1,5), (2,6), (3,7); each butterfly a, b becomes a + b, a - b.
+    std::fill (networkIn + n, networkIn + vectorEnd, 0.0f);
     {
-        float* __restrict x = lineOut[a];
-        float* __restrict y = lineOut[b];
-        for (int i = 0; i < n; ++i)
+        const Vec scale = broadcast (hadamardScale);
+        Vec gains[numNetworkLines];
+        for (int k = 0; k < numNetworkLines; ++k)
+            gains[k] = broadcast (networkGain[k]);
+        for (int i = 0; i < vectorEnd; i += laneCount)
         {
-            const float sum = x[i] + y[i];
-            const float difference = x[i] - y[i];
-            x[i] = sum;
-            y[i] = difference;
+            Vec x[numNetworkLines];
+            for (int k = 0; k < numNetworkLines; ++k)
+                x[k] = load (lineOut[k] + i);
+            auto butterfly = [&x] (int a, int b)
+            {
+                const Vec sum = x[a] + x[b];
+                const Vec difference = x[a] - x[b];
+                x[a] = sum;
+                x[b] = difference;
+            };
+            butterfly (0, 1), butterfly (2, 3), butterfly (4, 5), butterfly (6, 7);
+            butterfly (0, 2), butterfly (1, 3), butterfly (4, 6), butterfly (5, 7);
+            butterfly (0, 4), butterfly (1, 5), butterfly (2, 6), butterfly (3, 7);
+            const Vec u = load (networkIn + i);
+            for (int k = 0; k < numNetworkLines; ++k)
+                store (lineOut[k] + i, k % 2 == 0 ? x[k] * scale * gains[k] + u : x[k] * scale * gains[k] - u);
         }
-    };
-    for (int stride = 1; stride < numNetworkLines; stride *= 2)
-        for (int start = 0; start < numNetworkLines; start += 2 * stride)
-            for (int k = start; k < start + stride; ++k)
-                butterfly (k, k + stride);
-
-    for (int k = 0; k < numNetworkLines; ++k)
-    {
-        float* __restrict x = lineOut[k];
-        const float gain = networkGain[k];
-        if (k % 2 == 0)
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * hadamardScale * gain + networkIn[i];
-        else
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * hadamardScale * gain - networkIn[i];
-        network[k].pushBlock (x, n);
     }
+    for (int k = 0; k < numNetworkLines; ++k)
+        network[k].pushBlock (lineOut[k], n);
 }
 } // namespace celvane

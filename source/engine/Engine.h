@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace celvane
@@ -69,11 +70,21 @@ public:
             return data[i] + (data[j] - data[i]) * (d - (float) whole);
         }
 
+        /** out[k] = readAhead (d[k], k) for k < n: each delay longer than the pushes before it (d[k] > k). */
+        void readAheadBlock (const float* d, float* out, int n) const noexcept;
+
         /** The sample the next push overwrites: the line's full delay. */
         float oldest() const noexcept { return buffer[(std::size_t) writeIndex]; }
 
         /** The n samples the next n pushes overwrite, oldest first (n at most the length). */
-        void readOldest (float* out, int n) const noexcept;
+        void readOldest (float* out, int n) const noexcept
+        {
+            // A whole chunk clear of the buffer's end, the common case, is one fixed-size copy.
+            if (n == maxChunkSamples && writeIndex + maxChunkSamples <= length())
+                std::memcpy (out, buffer.data() + writeIndex, maxChunkSamples * sizeof (float));
+            else
+                readOldestAnywhere (out, n);
+        }
 
         /** n consecutive reads at the fixed delay d (the read position advances while nothing is pushed),
             each through the one-pole low-pass state += (read - state) x coefficient. */
@@ -83,9 +94,23 @@ public:
         void readBlock (float d, float* out, int n) const noexcept;
 
         /** Pushes n samples in order (n at most the length). */
-        void pushBlock (const float* in, int n) noexcept;
+        void pushBlock (const float* in, int n) noexcept
+        {
+            if (n == maxChunkSamples && writeIndex + maxChunkSamples < length())
+            {
+                std::memcpy (buffer.data() + writeIndex, in, maxChunkSamples * sizeof (float));
+                writeIndex += maxChunkSamples;
+            }
+            else
+            {
+                pushBlockAnywhere (in, n);
+            }
+        }
 
     private:
+        void readOldestAnywhere (float* out, int n) const noexcept;
+        void pushBlockAnywhere (const float* in, int n) noexcept;
+
         std::vector<float> buffer;
         int writeIndex = 0;
     };

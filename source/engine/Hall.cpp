@@ -123,54 +123,83 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
 {
     using namespace lanes;
     float damp[maxChunkSamples], keep[maxChunkSamples], feed[maxChunkSamples], input[maxChunkSamples];
-    for (int i = 0; i < n; ++i)
+    // Once a ramp has arrived it returns its target: settled ramps are constants for the piece.
+    const bool filtersSettled = damping.countdown <= 0 && feedback.countdown <= 0;
+    if (filtersSettled)
     {
-        input[i] = (left[i] + right[i]) * inputGain;
-        damp[i] = damping.next();
-        keep[i] = 1.0f - damp[i];
-        feed[i] = feedback.next();
+        const float dampNow = damping.target, keepNow = 1.0f - dampNow, feedNow = feedback.target;
+        for (int i = 0; i < n; ++i)
+        {
+            input[i] = (left[i] + right[i]) * inputGain;
+            damp[i] = dampNow;
+            keep[i] = keepNow;
+            feed[i] = feedNow;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            input[i] = (left[i] + right[i]) * inputGain;
+            damp[i] = damping.next();
+            keep[i] = 1.0f - damp[i];
+            feed[i] = feedback.next();
+        }
     }
 
     // Work rows are padded to whole vectors; the padding is computed and thrown away.
     const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
     float sum[2][maxChunkSamples];
+
+    // Comb outputs, one row per comb, then the same samples side by side for the recursions; both
+    // channels' recursions run in one loop so that they overlap.
+    alignas (16) float outputs[2][numCombs][maxChunkSamples];
+    alignas (16) float across[2][maxChunkSamples][numCombs];
     for (int c = 0; c < 2; ++c)
     {
-        // Comb outputs, one row per comb, then the same samples side by side for the recursions.
-        alignas (16) float outputs[numCombs][maxChunkSamples];
-        alignas (16) float across[maxChunkSamples][numCombs];
         for (int j = 0; j < numCombs; ++j)
         {
-            combs[c][j].readOldest (outputs[j], n);
-            std::fill (outputs[j] + n, outputs[j] + vectorEnd, 0.0f);
+            combs[c][j].readOldest (outputs[c][j], n);
+            std::fill (outputs[c][j] + n, outputs[c][j] + vectorEnd, 0.0f);
         }
-        transposeBlocks (outputs, across, numCombs, vectorEnd);
-
-        Vec low = load (combMemory[c]), high = load (combMemory[c] + laneCount);
+        transposeBlocks (outputs[c], across[c], numCombs, vectorEnd);
+    }
+    {
+        Vec lowLeft = load (combMemory[0]), highLeft = load (combMemory[0] + laneCount);
+        Vec lowRight = load (combMemory[1]), highRight = load (combMemory[1] + laneCount);
         for (int i = 0; i < n; ++i)
         {
             const Vec keepNow = broadcast (keep[i]), dampNow = broadcast (damp[i]);
             const Vec feedNow = broadcast (feed[i]), inNow = broadcast (input[i]);
-            low = load (across[i]) * keepNow + low * dampNow;
-            high = load (across[i] + laneCount) * keepNow + high * dampNow;
-            store (across[i], inNow + low * feedNow);
-            store (across[i] + laneCount, inNow + high * feedNow);
+            lowLeft = load (across[0][i]) * keepNow + lowLeft * dampNow;
+            highLeft = load (across[0][i] + laneCount) * keepNow + highLeft * dampNow;
+            lowRight = load (across[1][i]) * keepNow + lowRight * dampNow;
+            highRight = load (across[1][i] + laneCount) * keepNow + highRight * dampNow;
+            store (across[0][i], inNow + lowLeft * feedNow);
+            store (across[0][i] + laneCount, inNow + highLeft * feedNow);
+            store (across[1][i], inNow + lowRight * feedNow);
+            store (across[1][i] + laneCount, inNow + highRight * feedNow);
         }
-        store (combMemory[c], low);
-        store (combMemory[c] + laneCount, high);
+        store (combMemory[0], lowLeft);
+        store (combMemory[0] + laneCount, highLeft);
+        store (combMemory[1], lowRight);
+        store (combMemory[1] + laneCount, highRight);
+    }
 
+    for (int c = 0; c < 2; ++c)
+    {
         alignas (16) float written[numCombs][maxChunkSamples];
-        transposeBlocks (across, written, vectorEnd, numCombs);
+        transposeBlocks (across[c], written, vectorEnd, numCombs);
         for (int j = 0; j < numCombs; ++j)
             combs[c][j].pushBlock (written[j], n);
 
         // The combs are summed in their order, as the framework does.
         float* __restrict x = sum[c];
         for (int i = 0; i < n; ++i)
-            x[i] = outputs[0][i];
+            x[i] = outputs[c][0][i];
         for (int j = 1; j < numCombs; ++j)
             for (int i = 0; i < n; ++i)
-                x[i] += outputs[j][i];
+                x[i] += outputs[c][j][i];
 
         // The allpasses in series; each depends only on its input block and its own older samples.
         for (auto& line : allPasses[c])
@@ -187,6 +216,16 @@ void Engine::Hall::processPiece (float* left, float* right, int n) noexcept
         }
     }
 
+    if (dryGain.countdown <= 0 && wetGainSame.countdown <= 0 && wetGainOther.countdown <= 0)
+    {
+        const float dry = dryGain.target, same = wetGainSame.target, other = wetGainOther.target;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = sum[0][i] * same + sum[1][i] * other + left[i] * dry;
+            right[i] = sum[1][i] * same + sum[0][i] * other + right[i] * dry;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         const float dry = dryGain.next();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace celvane::testing
@@ -79,6 +80,35 @@ TEST (EngineDelay, BlockOperationsMatchTheirOneSampleForms)
         for (int d = 1; d <= length; ++d)
             ASSERT_EQ (many.read ((float) d), one.read ((float) d));
         EXPECT_EQ (many.oldest(), one.oldest());
+    }
+}
+
+// A block of gliding reads ahead of the pushes must equal pushing sample by sample and reading before
+// each push, at every write position: blocks wholly before the buffer's start, wholly after it, and
+// across it.
+TEST (EngineDelay, GlidingReadsAheadMatchReadingBeforeEachPush)
+{
+    const int length = 60, n = 32;
+    for (int pushes = 60; pushes < 120; ++pushes)
+    {
+        SCOPED_TRACE (pushes);
+        const auto line = filled (length, pushes);
+        // Delays that glide up and down past whole samples, always further back than the pushes before them.
+        for (float start : { 33.0f, 40.5f, 58.25f })
+            for (float step : { -0.03f, 0.0f, 0.05f })
+            {
+                std::vector<float> d ((std::size_t) n), block ((std::size_t) n);
+                for (int k = 0; k < n; ++k)
+                    d[(std::size_t) k] = std::min (start + step * (float) k, (float) (length - 1));
+                line.readAheadBlock (d.data(), block.data(), n);
+
+                auto stepped = line;
+                for (int k = 0; k < n; ++k)
+                {
+                    ASSERT_EQ (block[(std::size_t) k], stepped.read (d[(std::size_t) k])) << "start " << start << " k " << k;
+                    stepped.push (-1.0f - (float) k);
+                }
+            }
     }
 }
 } // namespace celvane::testing

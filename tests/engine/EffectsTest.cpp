@@ -330,3 +330,128 @@ TEST (EngineEffects, HallFollowsTheFrameworkReverb)
     }
 }
 } // namespace celvane::testing
+
+namespace celvane::testing
+{
+namespace
+{
+    // A plain delay history for the references below: read (d) as the engine's lines, d samples back,
+    // interpolating toward the older sample; nothing before the first push.
+    struct History
+    {
+        std::vector<float> samples;
+        float at (long back) const
+        {
+            const long i = (long) samples.size() - back;
+            return i >= 0 ? samples[(std::size_t) i] : 0.0f;
+        }
+        float read (float d) const
+        {
+            const int whole = (int) d;
+            const float newer = at (whole), older = at (whole + 1);
+            return newer + (older - newer) * (d - (float) whole);
+        }
+    };
+} // namespace
+
+// The echo, written out sample by sample as its formulas read, against the engine's chunked echo: the
+// times include taps shorter than a chunk at low rates (the engine's sample-by-sample path) and long
+// ones (read for the whole chunk before it is written).
+TEST (EngineEffects, EchoMatchesItsFormulasSampleBySample)
+{
+    struct Case
+    {
+        double rate;
+        float echoTimeMs, feedbackPercent;
+    };
+    const Case cases[] { { 8000.0, 1.0f, 80.0f }, { 8000.0, 3.0f, 50.0f }, { 11025.0, 2.5f, 82.0f },
+                         { 22050.0, 1.0f, 60.0f }, { 44100.0, 1.0f, 70.0f }, { 48000.0, 530.0f, 50.0f },
+                         { 96000.0, 2.0f, 82.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, " << c.echoTimeMs << " ms");
+        auto values = echoSound (c.echoTimeMs, c.feedbackPercent);
+        auto engine = makeEngine (values, c.rate);
+        const auto input = noise (4000, 11, 0.2f);
+        const auto out = runEffects (*engine, input);
+
+        const float sr = (float) c.rate;
+        const float echoTone = 1.0f - std::exp (-23247.787f / sr);
+        const float lowCut = 1.0f - std::exp (-722.56635f / sr);
+        const auto delayLeft = (float) ((double) c.echoTimeMs * (double) sr * 0.001);
+        const auto delayRight = (float) (0.75 * (double) c.echoTimeMs * (double) sr * 0.001);
+        const float send = 0.009f * values[sound::echo], feedback = 0.01f * c.feedbackPercent;
+        History lineLeft, lineRight;
+        float filterLeft = 0.0f, filterRight = 0.0f, lowLeft = 0.0f, lowRight = 0.0f;
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            const float inLeft = input.left[i], inRight = input.right[i];
+            const float tapLeft = lineLeft.read (delayLeft), tapRight = lineRight.read (delayRight);
+            filterLeft += (tapLeft - filterLeft) * echoTone;
+            filterRight += (tapRight - filterRight) * echoTone;
+            lowLeft += (inLeft - lowLeft) * lowCut;
+            lowRight += (inRight - lowRight) * lowCut;
+            lineLeft.samples.push_back (send * (inLeft - 0.86f * lowLeft) + feedback * filterRight);
+            lineRight.samples.push_back (send * (inRight - 0.86f * lowRight) + feedback * filterLeft);
+            // Unity width and level, no space: the output is the dry sound plus the taps.
+            const float wetLeft = inLeft + 0.75f * tapLeft, wetRight = inRight + 0.75f * tapRight;
+            const float mid = (wetLeft + wetRight) * 0.5f, side = (wetLeft - wetRight) * 0.5f;
+            worst = std::max ({ worst, std::abs (out.left[i] - (mid + side)), std::abs (out.right[i] - (mid - side)) });
+        }
+        EXPECT_LT (worst, 1.0e-6f);
+    }
+}
+
+// Every block path (echo and pre-delay read before their chunk is written, the flanger's block part)
+// has to give exactly what the same chain gives one sample per call, where every read necessarily
+// precedes the write. The cases glide the echo and pre-delay from beyond a chunk to below one, and
+// sweep the flanger's delay under a chunk at low rates.
+TEST (EngineEffects, ChunkedChainEqualsTheChainSampleBySample)
+{
+    struct Case
+    {
+        double rate;
+        float fromEchoMs, toEchoMs, fromPredelayMs, toPredelayMs, flangerDepthMs;
+    };
+    const Case cases[] { { 8000.0, 12.0f, 1.0f, 12.0f, 0.0f, 0.15f }, { 11025.0, 1.0f, 9.0f, 0.0f, 8.0f, 9.0f },
+                         { 22050.0, 6.0f, 1.0f, 4.0f, 0.5f, 0.15f }, { 48000.0, 530.0f, 1.0f, 41.0f, 0.0f, 0.15f },
+                         { 48000.0, 1.0f, 900.0f, 0.0f, 210.0f, 9.0f }, { 96000.0, 1.0f, 1.0f, 0.0f, 0.0f, 3.6f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.rate << " Hz, echo " << c.fromEchoMs << " to " << c.toEchoMs
+                                         << " ms, pre-delay " << c.fromPredelayMs << " to " << c.toPredelayMs << " ms");
+        auto from = allEffectsSound();
+        from[sound::echoTime] = c.fromEchoMs;
+        from[sound::predelay] = c.fromPredelayMs;
+        from[sound::flangerDepth] = c.flangerDepthMs;
+        from[sound::flangerFeedback] = -82.0f;
+        auto to = from;
+        to[sound::echoTime] = c.toEchoMs;
+        to[sound::predelay] = c.toPredelayMs;
+
+        // Two engines with the same history: a note, then the new times, rendered for 30 ms so that the
+        // smoothed values have moved and the delays are gliding.
+        std::unique_ptr<Engine> engines[2];
+        for (auto& engine : engines)
+        {
+            engine = makeEngine (from, c.rate);
+            engine->noteOn (0, 60, 0.8f, 60, 1);
+            render (*engine, samplesFor (*engine, 0.01));
+            engine->parameters (to, 0.0f);
+            render (*engine, samplesFor (*engine, 0.03), 32);
+        }
+
+        const auto input = noise ((std::size_t) (c.rate * 0.25), 5);
+        const auto chunked = runEffects (*engines[0], input);
+        auto single = input;
+        for (std::size_t i = 0; i < single.size(); ++i)
+            engines[1]->effects (single.left.data() + i, single.right.data() + i, 1);
+
+        std::size_t mismatches = 0;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            mismatches += (chunked.left[i] != single.left[i] || chunked.right[i] != single.right[i]) ? 1u : 0u;
+        EXPECT_EQ (mismatches, 0u);
+    }
+}
+} // namespace celvane::testing
