@@ -27,6 +27,23 @@ namespace
     constexpr std::uint32_t tableMask = 2047;
     constexpr float noiseScale = 4.656612873077393e-10f; // 2^-31
     constexpr int maxChunk = 32;
+    constexpr std::uint32_t noiseMultiplier = 1664525u, noiseIncrement = 1013904223u;
+
+    // The noise generator's jumps of 0..32 steps (unsigned arithmetic wraps modulo 2^32, as each step does).
+    struct NoiseJumps
+    {
+        std::uint32_t multiplier[maxChunk + 1] {}, increment[maxChunk + 1] {};
+        constexpr NoiseJumps()
+        {
+            multiplier[0] = 1u;
+            for (int k = 1; k <= maxChunk; ++k)
+            {
+                multiplier[k] = multiplier[k - 1] * noiseMultiplier;
+                increment[k] = increment[k - 1] * noiseMultiplier + noiseIncrement;
+            }
+        }
+    };
+    constexpr NoiseJumps noiseJumps;
     constexpr int numLevels = 7;      // band limits per shape: 1 to 64 harmonics
     constexpr int tableSize = 2048;   // entries per shape pair table, besides the repeated first
 
@@ -342,7 +359,10 @@ namespace
         // struck: whether any lane's strike envelope is still above zero. Once it has decayed to zero (it
         // only ever falls), the pitch drop is exactly 1, the phase strike adds exactly 0 and the filter
         // sits at its base coefficient, so the modulator's table read can be left out.
-        template <Envelopes kind, bool struck>
+        // settled: every lane's overtone has bloomed (1 stays 1), its noise envelope has decayed to zero (the
+        // noise adds nothing, so its generator is moved on once per chunk) and, for attack groups, its
+        // attack has completed (the envelope stays exactly 1): what a held note spends most of its time in.
+        template <Envelopes kind, bool struck, bool settled>
         static void group (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
                            float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
         {
@@ -391,6 +411,10 @@ namespace
                 {
                     envelope *= releaseFactor;
                 }
+                else if constexpr (kind == Envelopes::attack && settled)
+                {
+                    // (3 - 2 x 1) x 1^2 = 1 once the attack has completed.
+                }
                 else
                 {
                     const Vec advanced = minimum (attackProgress + attackStep, one);
@@ -406,7 +430,8 @@ namespace
                         attackProgress = releasing ? attackProgress : advanced;
                     }
                 }
-                bloomProgress = minimum (bloomProgress + bloomStep, one);
+                if constexpr (! settled)
+                    bloomProgress = minimum (bloomProgress + bloomStep, one);
 
                 const Vec pitchDrop = struck ? one + dropRange * strike * dropFade : one;
 
@@ -433,10 +458,16 @@ namespace
                 const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner) * overtoneLevel;
                 phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
-                noiseState = noiseState * 1664525u + 1013904223u;
-                const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
-                const Vec noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
-                lastNoise = white;
+                // Settled, the noise is the silent envelope itself: a zero the compiler cannot see, so the
+                // filter inputs below are formed exactly as while the noise sounds.
+                Vec noise = noiseEnvelope;
+                if constexpr (! settled)
+                {
+                    noiseState = noiseState * noiseMultiplier + noiseIncrement;
+                    const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
+                    noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
+                    lastNoise = white;
+                }
 
                 const Vec amplitude = (body * oneMinusHold + hold) * envelope;
                 const Vec k = struck ? base + brightRange * strike : base;
@@ -444,13 +475,22 @@ namespace
                 if constexpr (struck)
                     strike *= strikeFactor;
                 body *= bodyFactor;
-                noiseEnvelope *= noiseFactor;
+                if constexpr (! settled)
+                    noiseEnvelope *= noiseFactor;
 
                 filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
                 filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
                 foundations[i] = foundation;
                 amplitudes[i] = amplitude;
                 coefficients[i] = k;
+            }
+
+            if constexpr (settled)
+            {
+                // The generator's n steps at once: state x a^n + c x (a^(n-1) + ... + 1), modulo 2^32.
+                noiseState = noiseState * noiseJumps.multiplier[n] + noiseJumps.increment[n];
+                if (n > 0)
+                    lastNoise = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
             }
 
             Vec laneLeft[maxChunk], laneRight[maxChunk];
@@ -502,13 +542,19 @@ namespace
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
                              float declickCoefficient, float* left, float* right, int n) noexcept
         {
-            bool struck = false;
-            for (int l = 0; l < inGroup; ++l)
-                struck = struck || c.strike[first + l] != 0.0f;
+            bool struck = false, settled = kind != Envelopes::mixed;
+            for (int l = first; l < first + inGroup; ++l)
+            {
+                struck = struck || c.strike[l] != 0.0f;
+                settled = settled && c.bloomProgress[l] == 1.0f && c.noiseEnvelope[l] == 0.0f
+                          && (kind != Envelopes::attack || c.attackProgress[l] == 1.0f);
+            }
             if (struck)
-                group<kind, true> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
-            else
-                group<kind, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, true, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            else if (! settled)
+                group<kind, false, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+            else if constexpr (kind != Envelopes::mixed)
+                group<kind, false, true> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
         }
 
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,

@@ -122,6 +122,8 @@ namespace
 
         Channel channels[16];
 
+        const ReferenceVoice& voice (int index) const { return voices[index]; }
+
         void render (float* left, float* right, int n)
         {
             for (int start = 0; start < n; start += 32)
@@ -419,6 +421,16 @@ TEST (EngineVoiceReference, VectorisedVoicesMatchThePlainPerVoicePath)
                 EXPECT_LT (worst, 1.0e-5) << rate << " Hz, round " << round << (wide ? ", eight lanes" : ", four lanes")
                                           << ", " << notes << " notes, loudest " << loudest;
                 EXPECT_GT (loudest, 1.0e-4) << rate << " Hz, round " << round;
+                // The noise generators run on exactly, also while their strike is silent and nothing of
+                // them is heard.
+                for (int i = 0; i < Engine::numVoices; ++i)
+                {
+                    ASSERT_EQ (engine->voice (i).active, reference.voice (i).active) << i;
+                    if (reference.voice (i).active)
+                    {
+                        EXPECT_EQ (engine->voice (i).noiseState, reference.voice (i).noiseState) << rate << " Hz, voice " << i;
+                    }
+                }
                 ++cases;
             }
         }
