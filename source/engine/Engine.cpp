@@ -13,7 +13,9 @@ namespace celvane
 namespace
 {
     constexpr float smoothingSeconds = 0.018f;
-    constexpr float declickSeconds = 0.002f;
+    // A voice taken over by a new note fades out over this time, still sounding: short enough to free
+    // it quickly, long enough that its fade is as smooth as an ordinary attack.
+    constexpr float stealFadeSeconds = 0.005f;
     constexpr float minimumSampleRate = 8000.0f;
     constexpr float silenceThreshold = 0.0000001f;
     constexpr float minimumTailSeconds = 94.0f;
@@ -78,7 +80,7 @@ void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
 
     values = targetValues;
     trimGain = trimGainTarget;
-    declickCoefficient = std::exp (-1.0f / (declickSeconds * sampleRate));
+    stealFadeSamples = std::max (1, (int) std::lround (stealFadeSeconds * sampleRate));
     reset();
 }
 
@@ -122,6 +124,8 @@ void Engine::reset()
     columnsCurrent = false;
     for (auto& v : voices)
         v = Voice {};
+    for (auto& v : fadingVoices)
+        v = Voice {};
     for (int c = 0; c < numChannels; ++c)
         channels[c] = smoothedChannels[c] = ChannelState {};
     clearEffects();
@@ -139,6 +143,8 @@ void Engine::recover() noexcept
     // the voices, their filters, every delay line and the hall. The channels keep what the host
     // last sent (a held pedal stays held), and the smoothed values restart from the admitted targets.
     for (auto& v : voices)
+        v = Voice {};
+    for (auto& v : fadingVoices)
         v = Voice {};
     for (int c = 0; c < numChannels; ++c)
         smoothedChannels[c] = channels[c];
@@ -186,8 +192,18 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     }
 
     Voice& v = voices[chosen];
-    const float previousLeft = v.lastOutput[0];
-    const float previousRight = v.lastOutput[1];
+    if (v.active)
+    {
+        // The replaced voice goes on sounding while it fades out, so its sound ends without a corner. With
+        // every fading place taken (eight steals within one fade), the one nearest its end gives way.
+        Voice* place = &fadingVoices[0];
+        for (auto& fading : fadingVoices)
+            if (! fading.active || (place->active && fading.stealFadeLeft < place->stealFadeLeft))
+                place = &fading;
+        *place = v;
+        place->held = place->sustained = false;
+        place->stealFadeLeft = stealFadeSamples;
+    }
     v = Voice {};
     v.active = true;
     v.held = true;
@@ -206,9 +222,6 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.carrierPhaseB = v.seed * 0.73f;
     v.overtonePhase = 0.39f;
     v.partnerPhase = 0.17f;
-    // A stolen voice hands its last sample on, which then fades over about 2 ms instead of clicking.
-    v.declick[0] = previousLeft;
-    v.declick[1] = previousRight;
 }
 
 namespace
@@ -282,9 +295,11 @@ void Engine::controller (int channel, int number, int value)
                 {
                     voice.active = voice.held = voice.sustained = false;
                     voice.releasing = true;
-                    voice.lastOutput[0] = voice.lastOutput[1] = 0.0f;
                 }
             }
+            for (auto& voice : fadingVoices)
+                if (voice.active && voice.channel == channel)
+                    voice = Voice {};
             break;
         default:
             break;
@@ -352,7 +367,12 @@ bool Engine::renderChunk (float* left, float* right, int n)
     std::fill (left, left + n, 0.0f);
     std::fill (right, right + n, 0.0f);
 
+    previousValues = values;
+    previousTrimGain = trimGain;
     const float fraction = smoothing[n - 1];
+    for (int i = 0; i < n; ++i)
+        rampShape[i] = smoothing[i] / fraction;
+    rampShape[n - 1] = 1.0f;
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] += (targetValues[i] - values[i]) * fraction;
     trimGain += (trimGainTarget - trimGain) * fraction;
@@ -368,6 +388,8 @@ bool Engine::renderChunk (float* left, float* right, int n)
 
     bool anyActive = false;
     for (const auto& v : voices)
+        anyActive = anyActive || v.active;
+    for (const auto& v : fadingVoices)
         anyActive = anyActive || v.active;
     if (tailSamples == 0 && ! anyActive)
         return false;

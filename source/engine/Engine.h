@@ -25,6 +25,11 @@ public:
     static constexpr int numChannels = 16;
     static constexpr int maxChunkSamples = 32;
     static constexpr int numNetworkLines = 8;
+    /** Voices taken over by new notes that are still fading out (beside the 24 of the pool). */
+    static constexpr int numFadingVoices = 8;
+    /** Samples by which the output follows the input: the saturation stage's oversampling filters, whose
+        delay the dry signal matches at every setting, so it never changes. */
+    static constexpr int latencySamples = 12;
 
     /** A circular delay line; read (1) returns the most recently pushed sample. */
     class Delay
@@ -195,8 +200,12 @@ public:
         float foundationPhase = 0.0f;
         float overtonePhase = 0.0f, partnerPhase = 0.0f;
         float filterFirst[2] {}, filterSecond[2] {}; // left, right
-        float lastOutput[2] {};
-        float declick[2] {};
+        // The levels and stereo positions the last chunk ended on (carrier, overtone, foundation, noise,
+        // near, far, overtone left and right, gain), which the next chunk glides from; none before the first.
+        float levelsFrom[9] {};
+        bool levelsKnown = false;
+        // Samples left of the fade of a voice taken over by a new note, while it goes on sounding; 0 otherwise.
+        int stealFadeLeft = 0;
     };
 
     Engine();
@@ -266,8 +275,13 @@ private:
     void releaseSustained (int channel) noexcept;
     void prepareEffects();
     void clearEffects() noexcept;
+    void prepareSaturation();
+    void clearSaturation() noexcept;
+    /** The saturated branch of both channels over the chunk, from the input as it arrives. */
+    void saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSamples], int n) noexcept;
 
     Voice voices[numVoices];
+    Voice fadingVoices[numFadingVoices];
     voicelanes::Columns columns {};
     // Whether the columns still hold the sounding voices' state as the last chunk left it: nothing has
     // started, released, freed or cleared a voice since. Then the next chunk need not copy it in again.
@@ -283,8 +297,13 @@ private:
     float orbitPhase = 0.0f, tidePhase = 0.0f;
     float trimGain = 1.0f, trimGainTarget = 1.0f;
     float lastTrimDb = 0.0f;
-    float declickCoefficient = 0.0f;
+    int stealFadeSamples = 1;
     float smoothing[maxChunkSamples] {};
+    // The chunk's glide: values and trim as the previous chunk left them, and the share of the move made
+    // after each sample (smoothing[i] / smoothing[n - 1]), so levels move sample by sample within a chunk.
+    SoundValues previousValues {};
+    float previousTrimGain = 1.0f;
+    float rampShape[maxChunkSamples] {};
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
@@ -303,7 +322,16 @@ private:
     Delay flangerLeft, flangerRight;
     Hall hall;
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
-    float saturationFilter[2] {}, saturationPrevious[2] {};
+    // The saturation stage runs at twice the rate: the driven input's last samples for the upsampler, the
+    // clipped samples' for the decimator, the last biased sample and its root for the clipper's
+    // antiderivative form, then the tone low-pass and the DC blocker's two integrators at the base rate.
+    static constexpr int upsamplerHistory = 11, decimatorHistory = 26;
+    float saturationUp[2][upsamplerHistory] {}, saturationDown[2][decimatorHistory] {};
+    float saturationLast[2] {}, saturationRoot[2] { 1.0f, 1.0f };
+    float saturationFilter[2] {}, blockerBand[2] {}, blockerLow[2] {};
+    float blockerGain = 0.0f;
+    // The signal entering the colour modules, delayed by latencySamples like the saturated branch.
+    float dryDelay[2][latencySamples] {};
     float chorusPhase = 0.0f, flangerPhase = 0.0f;
     float predelaySamples = 1.0f;
     float echoFilter[2] {}, echoLowCut[2] {};

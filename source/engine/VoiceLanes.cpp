@@ -362,9 +362,11 @@ namespace
         // settled: every lane's overtone has bloomed (1 stays 1), its noise envelope has decayed to zero (the
         // noise adds nothing, so its generator is moved on once per chunk) and, for attack groups, its
         // attack has completed (the envelope stays exactly 1): what a held note spends most of its time in.
-        template <Envelopes kind, bool struck, bool settled>
+        // ramped: some lane's levels or stereo positions differ from the previous chunk's, so they glide
+        // from those to these sample by sample along the chunk's smoothing; otherwise they stay put.
+        template <Envelopes kind, bool struck, bool settled, bool ramped>
         static void group (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
-                           float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
+                           float* __restrict left, float* __restrict right, int n) noexcept
         {
             auto column = [first] (const float* p) { return loadFloats (p + first); };
             const float* const tablesStart = c.shapePairs;
@@ -391,21 +393,48 @@ namespace
             UintVec noiseState = load<std::uint32_t, UintVec> (c.noiseState + first);
             Vec firstLeft = column (c.firstLeft), firstRight = column (c.firstRight);
             Vec secondLeft = column (c.secondLeft), secondRight = column (c.secondRight);
-            Vec declickLeft = column (c.declickLeft), declickRight = column (c.declickRight);
-            Vec outLeft = column (c.outLeft), outRight = column (c.outRight);
+            // Each glide: from the previous chunk's value by a share of the difference, sample by sample.
+            const Vec carrierFrom = column (c.carrierFrom), carrierMove = carrierLevel - carrierFrom;
+            const Vec overtoneFrom = column (c.overtoneFrom), overtoneMove = overtoneLevel - overtoneFrom;
+            const Vec foundationFrom = column (c.foundationFrom), foundationMove = foundationLevel - foundationFrom;
+            const Vec noiseFrom = column (c.noiseFrom), noiseMove = noiseLevel - noiseFrom;
+            const Vec nearFrom = column (c.nearFrom), nearMove = near - nearFrom;
+            const Vec farFrom = column (c.farFrom), farMove = far - farFrom;
+            const Vec overtoneLeftFrom = column (c.overtoneLeftFrom), overtoneLeftMove = overtoneLeft - overtoneLeftFrom;
+            const Vec overtoneRightFrom = column (c.overtoneRightFrom), overtoneRightMove = overtoneRight - overtoneRightFrom;
+            const Vec gainFrom = column (c.gainFrom), gainMove = gain - gainFrom;
+            Vec fade = column (c.fade);
+            const Vec fadeStep = column (c.fadeStep);
+            const float* const rampShape = shared.rampShape;
 
             const Vec one = broadcast (1.0f), zero = broadcast (0.0f);
             const Vec attackStep = broadcast (shared.attackStep), releaseFactor = broadcast (shared.releaseFactor);
             const Vec bloomStep = broadcast (shared.bloomStep), dropRange = broadcast (shared.dropRange);
             const Vec hold = broadcast (shared.hold), oneMinusHold = broadcast (1.0f - shared.hold);
             const Vec strikeFactor = broadcast (shared.strikeFactor), bodyFactor = broadcast (shared.bodyFactor);
-            const Vec noiseFactor = broadcast (shared.noiseFactor), declickFactor = broadcast (declickCoefficient);
+            const Vec noiseFactor = broadcast (shared.noiseFactor);
             const Vec brightRange = bright - base;
 
             // Two passes keep fewer values live at once: the oscillators and envelopes first, then the filters.
             Vec filterInLeft[maxChunk], filterInRight[maxChunk], foundations[maxChunk], amplitudes[maxChunk], coefficients[maxChunk];
             for (int i = 0; i < n; ++i)
             {
+                Vec carrierNow = carrierLevel, overtoneNow = overtoneLevel, foundationNow = foundationLevel;
+                Vec noiseNow = noiseLevel, nearNow = near, farNow = far;
+                Vec overtoneLeftNow = overtoneLeft, overtoneRightNow = overtoneRight;
+                if constexpr (ramped)
+                {
+                    const Vec share = broadcast (rampShape[i]);
+                    carrierNow = carrierFrom + carrierMove * share;
+                    overtoneNow = overtoneFrom + overtoneMove * share;
+                    foundationNow = foundationFrom + foundationMove * share;
+                    noiseNow = noiseFrom + noiseMove * share;
+                    nearNow = nearFrom + nearMove * share;
+                    farNow = farFrom + farMove * share;
+                    overtoneLeftNow = overtoneLeftFrom + overtoneLeftMove * share;
+                    overtoneRightNow = overtoneRightFrom + overtoneRightMove * share;
+                }
+
                 // Envelope: release lanes fall, the others follow the S-shaped attack.
                 if constexpr (kind == Envelopes::release)
                 {
@@ -439,9 +468,9 @@ namespace
                 // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
                 phaseModulator = wrap (phaseModulator + incrementModulator);
 
-                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph) * carrierLevel;
-                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph) * carrierLevel;
-                const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
+                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph) * carrierNow;
+                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph) * carrierNow;
+                const Vec foundation = sineAt (sine, phaseFoundation) * foundationNow;
                 const Vec partner = sineAt (sine, phasePartner);
 
                 phaseA = wrap (phaseA + incrementA * pitchDrop);
@@ -455,7 +484,7 @@ namespace
                     struckPhase += modulationIndex * strike * modulator;
                     struckPhase = struckPhase < zero ? struckPhase + one : (struckPhase >= one ? struckPhase - one : struckPhase);
                 }
-                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner) * overtoneLevel;
+                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner) * overtoneNow;
                 phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
                 // Settled, the noise is the silent envelope itself: a zero the compiler cannot see, so the
@@ -465,7 +494,7 @@ namespace
                 {
                     noiseState = noiseState * noiseMultiplier + noiseIncrement;
                     const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
-                    noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
+                    noise = (white - lastNoise) * noiseNow * noiseEnvelope;
                     lastNoise = white;
                 }
 
@@ -478,8 +507,8 @@ namespace
                 if constexpr (! settled)
                     noiseEnvelope *= noiseFactor;
 
-                filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
-                filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+                filterInLeft[i] = noise + overtone * overtoneLeftNow + carrierA * nearNow + carrierB * farNow;
+                filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRightNow + carrierB * nearNow + carrierA * farNow;
                 foundations[i] = foundation;
                 amplitudes[i] = amplitude;
                 coefficients[i] = k;
@@ -502,12 +531,15 @@ namespace
                 firstRight += (filterInRight[i] - firstRight) * k;
                 secondRight += (firstRight - secondRight) * k;
 
-                outLeft = (foundations[i] + secondLeft) * gain * amplitudes[i] + declickLeft;
-                outRight = (foundations[i] + secondRight) * gain * amplitudes[i] + declickRight;
-                declickLeft *= declickFactor;
-                declickRight *= declickFactor;
-                laneLeft[i] = outLeft;
-                laneRight[i] = outRight;
+                Vec gainNow = gain;
+                if constexpr (ramped)
+                {
+                    fade -= fadeStep;
+                    fade = fade < zero ? zero : fade;
+                    gainNow = (gainFrom + gainMove * broadcast (rampShape[i])) * ((broadcast (3.0f) - broadcast (2.0f) * fade) * (fade * fade));
+                }
+                laneLeft[i] = (foundations[i] + secondLeft) * gainNow * amplitudes[i];
+                laneRight[i] = (foundations[i] + secondRight) * gainNow * amplitudes[i];
             }
 
             addVoices (laneLeft, left, inGroup, n);
@@ -532,15 +564,25 @@ namespace
             keep (c.firstRight, firstRight);
             keep (c.secondLeft, secondLeft);
             keep (c.secondRight, secondRight);
-            keep (c.declickLeft, declickLeft);
-            keep (c.declickRight, declickRight);
-            keep (c.outLeft, outLeft);
-            keep (c.outRight, outRight);
+            if constexpr (ramped)
+            {
+                // The next chunk glides from where this one ended.
+                keep (c.carrierFrom, carrierLevel);
+                keep (c.overtoneFrom, overtoneLevel);
+                keep (c.foundationFrom, foundationLevel);
+                keep (c.noiseFrom, noiseLevel);
+                keep (c.nearFrom, near);
+                keep (c.farFrom, far);
+                keep (c.overtoneLeftFrom, overtoneLeft);
+                keep (c.overtoneRightFrom, overtoneRight);
+                keep (c.gainFrom, gain);
+                keep (c.fade, fade);
+            }
         }
 
         template <Envelopes kind>
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
-                             float declickCoefficient, float* left, float* right, int n) noexcept
+                             float* left, float* right, int n) noexcept
         {
             bool struck = false, settled = kind != Envelopes::mixed;
             for (int l = first; l < first + inGroup; ++l)
@@ -549,26 +591,43 @@ namespace
                 settled = settled && c.bloomProgress[l] == 1.0f && c.noiseEnvelope[l] == 0.0f
                           && (kind != Envelopes::attack || c.attackProgress[l] == 1.0f);
             }
+            bool ramped = false;
+            for (int l = first; l < first + inGroup; ++l)
+                ramped = ramped || c.carrierFrom[l] != c.carrierLevel[l] || c.overtoneFrom[l] != c.overtoneLevel[l]
+                         || c.foundationFrom[l] != c.foundationLevel[l] || c.noiseFrom[l] != c.noiseLevel[l]
+                         || c.nearFrom[l] != c.near[l] || c.farFrom[l] != c.far[l]
+                         || c.overtoneLeftFrom[l] != c.overtoneLeft[l] || c.overtoneRightFrom[l] != c.overtoneRight[l]
+                         || c.gainFrom[l] != c.gain[l] || c.fadeStep[l] != 0.0f;
+            if (ramped)
+                variantOf<kind, true> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+            else
+                variantOf<kind, false> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+        }
+
+        template <Envelopes kind, bool ramped>
+        static void variantOf (Columns& c, int first, int inGroup, bool struck, bool settled, const ChunkValues& shared,
+                             const float* sine, float* left, float* right, int n) noexcept
+        {
             if (struck)
-                group<kind, true, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, true, false, ramped> (c, first, inGroup, shared, sine, left, right, n);
             else if (! settled)
-                group<kind, false, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, false, false, ramped> (c, first, inGroup, shared, sine, left, right, n);
             else if constexpr (kind != Envelopes::mixed)
-                group<kind, false, true> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, false, true, ramped> (c, first, inGroup, shared, sine, left, right, n);
         }
 
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
-                             float declickCoefficient, float* left, float* right, int n) noexcept
+                             float* left, float* right, int n) noexcept
         {
             int releasingVoices = 0;
             for (int l = 0; l < inGroup; ++l)
                 releasingVoices += c.releasing[first + l] != 0 ? 1 : 0;
             if (releasingVoices == 0)
-                groupOf<Envelopes::attack> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::attack> (c, first, inGroup, shared, sine, left, right, n);
             else if (releasingVoices == inGroup)
-                groupOf<Envelopes::release> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::release> (c, first, inGroup, shared, sine, left, right, n);
             else
-                groupOf<Envelopes::mixed> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::mixed> (c, first, inGroup, shared, sine, left, right, n);
         }
     };
 
@@ -587,7 +646,7 @@ namespace
         }
     }
 
-    void renderColumns (Columns& c, const ChunkValues& shared, const float* sine, float declickCoefficient,
+    void renderColumns (Columns& c, const ChunkValues& shared, const float* sine,
                         float* left, float* right, int n) noexcept
     {
         for (int first = 0; first < c.count;)
@@ -597,9 +656,9 @@ namespace
             const int width = remaining > 4 ? CELVANE_LANES_WIDTH : 4;
             const int inGroup = remaining < width ? remaining : width;
             if (width == 4)
-                Kernel<4>::groupOf (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                Kernel<4>::groupOf (c, first, inGroup, shared, sine, left, right, n);
             else
-                Kernel<CELVANE_LANES_WIDTH>::groupOf (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                Kernel<CELVANE_LANES_WIDTH>::groupOf (c, first, inGroup, shared, sine, left, right, n);
             first += inGroup;
         }
     }
@@ -612,10 +671,9 @@ void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkIn
     prepareColumns (voices, inputs, chunk, sine);
 }
 
-void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
-                      float* left, float* right, int n)
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n)
 {
-    renderColumns (voices, shared, sine, declickCoefficient, left, right, n);
+    renderColumns (voices, shared, sine, left, right, n);
 }
 #elif CELVANE_LANES_WIDTH == 8
 extern const bool eightLanesBuilt = true;
@@ -624,10 +682,9 @@ void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkI
     prepareColumns (voices, inputs, chunk, sine);
 }
 
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
-                       float* left, float* right, int n)
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n)
 {
-    renderColumns (voices, shared, sine, declickCoefficient, left, right, n);
+    renderColumns (voices, shared, sine, left, right, n);
 }
 #else
 // Built without AVX2 (another processor family): the four-lane loop stands in.
@@ -637,10 +694,9 @@ void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkI
     prepareFourLanes (voices, inputs, chunk, sine);
 }
 
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
-                       float* left, float* right, int n)
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n)
 {
-    renderFourLanes (voices, shared, sine, declickCoefficient, left, right, n);
+    renderFourLanes (voices, shared, sine, left, right, n);
 }
 #endif
 } // namespace celvane::voicelanes
