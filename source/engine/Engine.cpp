@@ -134,6 +134,15 @@ void Engine::reset()
     tailSamples = silentSamples = 0;
     voiceSerial = 0;
     setEchoDelays (values[sound::echoTime]);
+    holdGlides();
+}
+
+void Engine::holdGlides() noexcept
+{
+    // Nothing glides until the next chunk has smoothed the values on.
+    previousValues = values;
+    previousTrimGain = trimGain;
+    std::fill (std::begin (rampShape), std::end (rampShape), 1.0f);
 }
 
 void Engine::recover() noexcept
@@ -154,6 +163,7 @@ void Engine::recover() noexcept
     orbitPhase = tidePhase = 0.0f;
     tailSamples = silentSamples = 0;
     setEchoDelays (values[sound::echoTime]);
+    holdGlides();
 }
 
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)

@@ -270,6 +270,7 @@ private:
     void renderVoices (float* left, float* right, int n);
     void admit (const SoundValues& soundValues) noexcept;
     void recover() noexcept;
+    void holdGlides() noexcept;
     void applyTrim (float trimDb) noexcept;
     void setEchoDelays (float echoTimeMs) noexcept;
     void releaseSustained (int channel) noexcept;
@@ -323,11 +324,11 @@ private:
     Hall hall;
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
     // The saturation stage runs at twice the rate: the driven input's last samples for the upsampler, the
-    // clipped samples' for the decimator, the last biased sample and its root for the clipper's
-    // antiderivative form, then the tone low-pass and the DC blocker's two integrators at the base rate.
+    // clipped samples' for the decimator, the last upsampled sample for the clipper's antiderivative
+    // form, then the tone low-pass and the DC blocker's two integrators at the base rate.
     static constexpr int upsamplerHistory = 11, decimatorHistory = 26;
     float saturationUp[2][upsamplerHistory] {}, saturationDown[2][decimatorHistory] {};
-    float saturationLast[2] {}, saturationRoot[2] { 1.0f, 1.0f };
+    float saturationLast[2] {};
     float saturationFilter[2] {}, blockerBand[2] {}, blockerLow[2] {};
     float blockerGain = 0.0f;
     // The signal entering the colour modules, delayed by latencySamples like the saturated branch.

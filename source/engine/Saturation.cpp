@@ -98,7 +98,6 @@ void Engine::clearSaturation() noexcept
         std::fill (std::begin (saturationUp[c]), std::end (saturationUp[c]), 0.0f);
         std::fill (std::begin (saturationDown[c]), std::end (saturationDown[c]), 0.0f);
         saturationLast[c] = saturationFilter[c] = blockerBand[c] = blockerLow[c] = 0.0f;
-        saturationRoot[c] = 1.0f; // sqrt (0^2 + 1)
     }
 }
 
@@ -160,17 +159,18 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
         float clipped[decimatorHistory + 2 * maxChunkSamples];
         std::copy (saturationDown[c], saturationDown[c] + decimatorHistory, clipped);
         float* const fresh = clipped + decimatorHistory;
-        float last = saturationLast[c], lastRoot = saturationRoot[c];
+        // The bias alone is taken off before the decimator, so silence in is exactly silence in its memory.
+        float last = saturationLast[c] + bias[0];
+        float lastRoot = std::sqrt (last * last + 1.0f);
         for (int m = 0; m < 2 * n; ++m)
         {
             const float a = doubled[m] + bias[m / 2];
             const float root = std::sqrt (a * a + 1.0f);
-            fresh[m] = (a + last) / (root + lastRoot);
+            fresh[m] = (a + last) / (root + lastRoot) - biasAlone[m / 2];
             last = a;
             lastRoot = root;
         }
-        saturationLast[c] = last;
-        saturationRoot[c] = lastRoot;
+        saturationLast[c] = doubled[2 * n - 1];
         std::copy (clipped + 2 * n, clipped + 2 * n + decimatorHistory, saturationDown[c]);
 
         // Back to the base rate, then the compensation, the tone low-pass and the DC blocker.
@@ -182,7 +182,7 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
             float sum = 0.0f;
             for (int k = 0; k < Oversampling::downTaps; ++k)
                 sum += filters.down[k] * newest[-k];
-            const float y = (sum - biasAlone[i]) * compensation[i];
+            const float y = sum * compensation[i];
             filter += (y - filter) * tone;
             const float high = (filter - damping * band - low) * normal;
             const float bandNow = g * high + band;

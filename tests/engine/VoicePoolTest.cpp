@@ -160,8 +160,9 @@ TEST (EngineVoicePool, StolenVoiceGoesOnSoundingWhileItFadesOut)
             const double expected = (3.0 - 2.0 * level) * level * level;
             EXPECT_NEAR (stolen.left[(std::size_t) i] / reference, expected, 0.05) << "sample " << i;
         }
-        // Once faded the voice is gone: after the chunk in which the fade ends, nothing is left of it.
-        EXPECT_EQ (peak (stolen.left, (std::size_t) (fade + latency + Engine::maxChunkSamples)), 0.0f);
+        // Once faded the voice is gone: after the chunk in which the fade ends, nothing is left of it (the
+        // others' expression is still on its way to exactly 0).
+        EXPECT_LT (peak (stolen.left, (std::size_t) (fade + latency + Engine::maxChunkSamples)), 1.0e-9f);
         EXPECT_GT (peak (untouched.left, (std::size_t) (fade + latency + Engine::maxChunkSamples)), 0.1f);
     }
 }
@@ -270,7 +271,7 @@ TEST (EngineVoicePool, ControllersActPerChannel)
                     break;
                 case Effect::stops:
                     EXPECT_EQ (engine->voicesInUse(), 0);
-                    EXPECT_EQ (peak (actual.left), 0.0f);
+                    EXPECT_EQ (peak (actual.left, (std::size_t) Engine::latencySamples), 0.0f) << "after the output's latency";
                     break;
                 case Effect::releases:
                     EXPECT_LT (rms (actual.left, tail), 1.0e-4);
@@ -308,7 +309,7 @@ TEST (EngineVoicePool, ResetAllControllersReleasesSustainAndNeutralisesOnlyItsCh
     EXPECT_GT (rms (out.left, out.size() / 2), 0.05);
     engine->controller (0, 120, 0);
     const auto rest = renderSeconds (*engine, 0.3);
-    EXPECT_LT (peak (rest.left), 1.0e-4f) << "channel 1 is still at expression 0";
+    EXPECT_LT (peak (rest.left, (std::size_t) Engine::latencySamples), 1.0e-4f) << "channel 1 is still at expression 0";
     EXPECT_EQ (engine->voicesInUse(), 1);
 }
 
