@@ -49,6 +49,8 @@ CelvaneProcessor::CelvaneProcessor()
     padBuffer.ensureSize (padBufferBytes);
     sequenceBuffer.ensureSize (sequenceBufferBytes);
     factory (0);
+    // The output follows the input by the saturation stage's fixed delay at every setting; hosts align it.
+    setLatencySamples (celvane::Engine::latencySamples);
 }
 
 CelvaneProcessor::~CelvaneProcessor() = default;
