@@ -426,7 +426,12 @@ bool Engine::renderChunk (float* left, float* right, int n)
     const double echoSamples = std::max ((double) sampleRate * (double) targetValues[sound::echoTime] * 0.001, echoDelayLeft);
     const auto limit = (std::int64_t) std::max (0.2 * (double) sampleRate + echoSamples, 1.6 * (double) sampleRate);
     if (silentSamples > limit)
+    {
         tailSamples = 0;
+        // What the latency still holds is below the silence threshold; the next note starts from nothing.
+        for (auto& channel : dryDelay)
+            std::fill (std::begin (channel), std::end (channel), 0.0f);
+    }
     return true;
 }
 } // namespace celvane

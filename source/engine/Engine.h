@@ -325,12 +325,12 @@ private:
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
     // The saturation stage runs at twice the rate: the driven input's last samples for the upsampler, the
     // clipped samples' for the decimator, the last upsampled sample for the clipper's antiderivative
-    // form, then the tone low-pass and the DC blocker's two integrators at the base rate.
+    // form, then the tone low-pass and the DC blocker's two stages at the base rate.
     static constexpr int upsamplerHistory = 11, decimatorHistory = 26;
     float saturationUp[2][upsamplerHistory] {}, saturationDown[2][decimatorHistory] {};
     float saturationLast[2] {};
-    float saturationFilter[2] {}, blockerBand[2] {}, blockerLow[2] {};
-    float blockerGain = 0.0f;
+    float saturationFilter[2] {}, blockerIn[2][2] {}, blockerOut[2][2] {}; // [stage][channel]
+    float blockerCoefficient = 1.0f;
     // The signal entering the colour modules, delayed by latencySamples like the saturated branch.
     float dryDelay[2][latencySamples] {};
     float chorusPhase = 0.0f, flangerPhase = 0.0f;

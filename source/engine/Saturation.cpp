@@ -12,11 +12,12 @@ namespace celvane
 namespace
 {
     constexpr float twoPi = 6.2831855f;
-    // The DC blocker, a second-order Butterworth high-pass at 5 Hz: the asymmetric clip's offset follows
-    // the level, which the slow oscillators move at well under a hertz, so it falls 12 dB per octave below
-    // its corner; the lowest foundation (an octave below A0, 13.75 Hz) loses less than 0.1 dB.
-    constexpr float dcBlockerHz = 5.0f;
-    constexpr float butterworthDamping = 1.4142135f; // 1 / Q
+    // The DC blocker: two first-order high-passes at 3 Hz in a row. The asymmetric clip's offset follows
+    // the level, which the slow oscillators move at well under a hertz, so it must fall 12 dB per octave
+    // below the corner, not 6 (0.5 Hz comes out 31 dB down); the lowest foundation (an octave below A0,
+    // 13.75 Hz) loses 0.4 dB, and only in the saturated branch. The first-order form stays exact in
+    // single precision this far below the rate.
+    constexpr float dcBlockerHz = 3.0f;
 
     // The saturation stage's filters at twice the rate, Kaiser-windowed sinc designs (beta 7: about 70 dB
     // down in the stop band). The upsampler is a half-band of 23 taps: its odd phase is the input itself
@@ -87,8 +88,7 @@ void Engine::prepareSaturation()
     static_assert (Oversampling::downTaps - 1 == decimatorHistory);
     static_assert ((Oversampling::upTaps - 1) / 2 + (Oversampling::downTaps - 1) / 2 == 2 * latencySamples);
     (void) oversampling();
-    // The trapezoidal state-variable form stays exact in single precision this far below the rate.
-    blockerGain = (float) std::tan (3.141592653589793 * (double) dcBlockerHz / (double) sampleRate);
+    blockerCoefficient = std::exp (-twoPi * dcBlockerHz / sampleRate);
 }
 
 void Engine::clearSaturation() noexcept
@@ -97,7 +97,8 @@ void Engine::clearSaturation() noexcept
     {
         std::fill (std::begin (saturationUp[c]), std::end (saturationUp[c]), 0.0f);
         std::fill (std::begin (saturationDown[c]), std::end (saturationDown[c]), 0.0f);
-        saturationLast[c] = saturationFilter[c] = blockerBand[c] = blockerLow[c] = 0.0f;
+        saturationLast[c] = saturationFilter[c] = 0.0f;
+        blockerIn[0][c] = blockerIn[1][c] = blockerOut[0][c] = blockerOut[1][c] = 0.0f;
     }
 }
 
@@ -111,7 +112,7 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
     // Drive, its level compensation and the bias glide through the chunk with the smoothing; the drive
     // in decibels, as it is smoothed.
     float drive[maxChunkSamples + laneCount], compensation[maxChunkSamples + laneCount];
-    float bias[maxChunkSamples], biasAlone[maxChunkSamples];
+    float bias[maxChunkSamples + laneCount] {}, biasAlone[maxChunkSamples + laneCount] {};
     {
         const float driveFrom = previousValues[satDrive], driveMove = values[satDrive] - driveFrom;
         const float biasFrom = previousValues[satBias] * 0.009f, biasMove = values[satBias] * 0.009f - biasFrom;
@@ -131,69 +132,104 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
     }
     const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sampleRate);
 
+    // Every loop below runs four outputs side by side (padding computed and dropped): the filters as
+    // sums of shifted blocks, the decimator as its even and odd taps over the even and odd samples.
+    constexpr int padded = maxChunkSamples + laneCount;
+    alignas (16) float downsampled[2][padded];
     for (int c = 0; c < 2; ++c)
     {
         const float* __restrict x = inputs[c];
 
         // Upsampled by two: the even phase through the half-band's 12 taps, the odd one the input itself.
-        float driven[upsamplerHistory + maxChunkSamples];
+        alignas (16) float driven[upsamplerHistory + padded] {};
         std::copy (saturationUp[c], saturationUp[c] + upsamplerHistory, driven);
         for (int i = 0; i < n; ++i)
             driven[upsamplerHistory + i] = x[i] * drive[i];
         std::copy (driven + n, driven + n + upsamplerHistory, saturationUp[c]);
 
-        float doubled[2 * maxChunkSamples];
-        for (int i = 0; i < n; ++i)
+        alignas (16) float even[padded], odd[padded];
+        for (int i = 0; i < vectorEnd; i += laneCount)
         {
             const float* newest = driven + upsamplerHistory + i;
-            float sum = 0.0f;
-            for (int j = 0; j < Oversampling::evenPhaseTaps; ++j)
-                sum += filters.evenPhase[j] * newest[-j];
-            doubled[2 * i] = sum;
-            doubled[2 * i + 1] = newest[-Oversampling::oddPhaseDelay];
+            Vec sum = broadcast (filters.evenPhase[0]) * load (newest);
+            for (int j = 1; j < Oversampling::evenPhaseTaps; ++j)
+                sum += broadcast (filters.evenPhase[j]) * load (newest - j);
+            store (even + i, sum);
+            store (odd + i, load (newest - Oversampling::oddPhaseDelay));
         }
 
         // The soft clip z / sqrt (z^2 + 1) averaged over each sample interval of the linearly interpolated
         // input: its antiderivative sqrt (z^2 + 1) differenced, in the form (a + b) / (sqrt (a^2 + 1) +
-        // sqrt (b^2 + 1)), which stays exact where a and b meet and needs no special case.
-        float clipped[decimatorHistory + 2 * maxChunkSamples];
-        std::copy (saturationDown[c], saturationDown[c] + decimatorHistory, clipped);
-        float* const fresh = clipped + decimatorHistory;
-        // The bias alone is taken off before the decimator, so silence in is exactly silence in its memory.
-        float last = saturationLast[c] + bias[0];
-        float lastRoot = std::sqrt (last * last + 1.0f);
-        for (int m = 0; m < 2 * n; ++m)
+        // sqrt (b^2 + 1)), which stays exact where a and b meet and needs no special case. The even
+        // sample's neighbour is the odd one before it; the bias alone is taken off before the decimator,
+        // so silence in is exactly silence in its memory.
+        constexpr int half = decimatorHistory / 2;
+        alignas (16) float clippedEven[half + padded], clippedOdd[half + padded];
+        std::copy (saturationDown[c], saturationDown[c] + half, clippedEven);
+        std::copy (saturationDown[c] + half, saturationDown[c] + decimatorHistory, clippedOdd);
         {
-            const float a = doubled[m] + bias[m / 2];
-            const float root = std::sqrt (a * a + 1.0f);
-            fresh[m] = (a + last) / (root + lastRoot) - biasAlone[m / 2];
-            last = a;
-            lastRoot = root;
+            // The odd samples biased, with their roots, one place later: the even samples' neighbours.
+            alignas (16) float oddBefore[padded + 1], rootBefore[padded + 1];
+            const Vec one = broadcast (1.0f);
+            oddBefore[0] = saturationLast[c] + bias[0];
+            rootBefore[0] = std::sqrt (oddBefore[0] * oddBefore[0] + 1.0f);
+            for (int i = 0; i < vectorEnd; i += laneCount)
+            {
+                const Vec o = load (odd + i) + load (bias + i);
+                store (oddBefore + 1 + i, o);
+                store (rootBefore + 1 + i, squareRoot (o * o + one));
+            }
+            for (int i = 0; i < vectorEnd; i += laneCount)
+            {
+                const Vec e = load (even + i) + load (bias + i), alone = load (biasAlone + i);
+                const Vec o = load (oddBefore + 1 + i), rootO = load (rootBefore + 1 + i);
+                const Vec rootE = squareRoot (e * e + one);
+                store (clippedEven + half + i, (e + load (oddBefore + i)) / (rootE + load (rootBefore + i)) - alone);
+                store (clippedOdd + half + i, (o + e) / (rootO + rootE) - alone);
+            }
+            saturationLast[c] = odd[n - 1];
         }
-        saturationLast[c] = doubled[2 * n - 1];
-        std::copy (clipped + 2 * n, clipped + 2 * n + decimatorHistory, saturationDown[c]);
+        std::copy (clippedEven + n, clippedEven + n + half, saturationDown[c]);
+        std::copy (clippedOdd + n, clippedOdd + n + half, saturationDown[c] + half);
 
-        // Back to the base rate, then the compensation, the tone low-pass and the DC blocker.
-        float filter = saturationFilter[c], band = blockerBand[c], low = blockerLow[c];
-        const float g = blockerGain, damping = butterworthDamping + g, normal = 1.0f / (1.0f + g * damping);
-        for (int i = 0; i < n; ++i)
+        // Back to the base rate: output i is sum over k of down[k] x clipped[2i - k], that is the even
+        // taps over the even samples and the odd taps over the odd samples one earlier.
+        float* const decimated = downsampled[c];
+        for (int i = 0; i < vectorEnd; i += laneCount)
         {
-            const float* newest = fresh + 2 * i;
-            float sum = 0.0f;
-            for (int k = 0; k < Oversampling::downTaps; ++k)
-                sum += filters.down[k] * newest[-k];
-            const float y = sum * compensation[i];
-            filter += (y - filter) * tone;
-            const float high = (filter - damping * band - low) * normal;
-            const float bandNow = g * high + band;
-            const float lowNow = g * bandNow + low;
-            band = bandNow + g * high;
-            low = lowNow + g * bandNow;
-            branch[c][i] = high;
+            const float* evenNewest = clippedEven + half + i;
+            const float* oddNewest = clippedOdd + half + i - 1;
+            Vec sum = broadcast (filters.down[0]) * load (evenNewest);
+            for (int q = 1; q <= half; ++q)
+                sum += broadcast (filters.down[2 * q]) * load (evenNewest - q);
+            for (int q = 0; q < half; ++q)
+                sum += broadcast (filters.down[2 * q + 1]) * load (oddNewest - q);
+            store (decimated + i, sum * load (compensation + i));
         }
-        saturationFilter[c] = filter;
-        blockerBand[c] = band;
-        blockerLow[c] = low;
+
     }
+
+    // The tone low-pass and the DC blocker at the base rate, both channels in one loop so that their
+    // recursions overlap.
+    const float blocker = blockerCoefficient;
+    float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
+    float firstInLeft = blockerIn[0][0], firstInRight = blockerIn[0][1], firstLeft = blockerOut[0][0], firstRight = blockerOut[0][1];
+    float secondInLeft = blockerIn[1][0], secondInRight = blockerIn[1][1], secondLeft = blockerOut[1][0], secondRight = blockerOut[1][1];
+    for (int i = 0; i < n; ++i)
+    {
+        filterLeft += (downsampled[0][i] - filterLeft) * tone;
+        filterRight += (downsampled[1][i] - filterRight) * tone;
+        const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
+        const float oneRight = filterRight - firstInRight + blocker * firstRight;
+        firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;
+        const float twoLeft = oneLeft - secondInLeft + blocker * secondLeft;
+        const float twoRight = oneRight - secondInRight + blocker * secondRight;
+        secondInLeft = oneLeft, secondInRight = oneRight, secondLeft = twoLeft, secondRight = twoRight;
+        branch[0][i] = twoLeft;
+        branch[1][i] = twoRight;
+    }
+    saturationFilter[0] = filterLeft, saturationFilter[1] = filterRight;
+    blockerIn[0][0] = firstInLeft, blockerIn[0][1] = firstInRight, blockerOut[0][0] = firstLeft, blockerOut[0][1] = firstRight;
+    blockerIn[1][0] = secondInLeft, blockerIn[1][1] = secondInRight, blockerOut[1][0] = secondLeft, blockerOut[1][1] = secondRight;
 }
 } // namespace celvane

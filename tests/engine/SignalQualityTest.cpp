@@ -385,6 +385,7 @@ TEST (EngineSignalQuality, SaturationSoundsAsBeforeBelowTheAliasingBand)
     };
     const Case cases[] { { 36, 9.0f, 12.0f }, { 36, 30.0f, 12.0f }, { 48, 30.0f, -60.0f }, { 57, 18.0f, 40.0f } };
     constexpr double rate = 44100.0, highestHz = 8000.0;
+    double largest = 0.0;
     for (const auto& c : cases)
     {
         auto sound = saturatedTone (c.driveDb);
@@ -401,7 +402,9 @@ TEST (EngineSignalQuality, SaturationSoundsAsBeforeBelowTheAliasingBand)
                 continue;
             EXPECT_NEAR (decibels (now.power[k]), decibels (before.power[k]), 0.5)
                 << "key " << c.key << ", drive " << c.driveDb << " dB, bias " << c.biasPercent << " %, harmonic " << k;
+            largest = std::max (largest, std::abs (decibels (now.power[k]) - decibels (before.power[k])));
         }
     }
+    std::printf ("largest change of a harmonic below %.0f Hz: %.2f dB\n", highestHz, largest);
 }
 } // namespace celvane::testing
