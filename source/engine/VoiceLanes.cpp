@@ -354,6 +354,8 @@ namespace
 
         // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
         enum class Envelopes { attack, release, mixed };
+        // Whether a group's levels stay put over the chunk, glide, or glide with a lane fading out.
+        enum class Glide { held, levels, fading };
 
         // The voices of columns first .. first + inGroup - 1 over one chunk, added to the outputs in order.
         // struck: whether any lane's strike envelope is still above zero. Once it has decayed to zero (it
@@ -362,9 +364,10 @@ namespace
         // settled: every lane's overtone has bloomed (1 stays 1), its noise envelope has decayed to zero (the
         // noise adds nothing, so its generator is moved on once per chunk) and, for attack groups, its
         // attack has completed (the envelope stays exactly 1): what a held note spends most of its time in.
-        // ramped: some lane's levels or stereo positions differ from the previous chunk's, so they glide
-        // from those to these sample by sample along the chunk's smoothing; otherwise they stay put.
-        template <Envelopes kind, bool struck, bool settled, bool ramped>
+        // glide: whether some lane's levels or stereo positions differ from the previous chunk's, so that they
+        // glide from those to these sample by sample along the chunk's smoothing (otherwise they stay put),
+        // and whether some lane is fading out after a steal.
+        template <Envelopes kind, bool struck, bool settled, Glide glide>
         static void group (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
                            float* __restrict left, float* __restrict right, int n) noexcept
         {
@@ -393,15 +396,16 @@ namespace
             UintVec noiseState = load<std::uint32_t, UintVec> (c.noiseState + first);
             Vec firstLeft = column (c.firstLeft), firstRight = column (c.firstRight);
             Vec secondLeft = column (c.secondLeft), secondRight = column (c.secondRight);
-            // Each glide: from the previous chunk's value by a share of the difference, sample by sample.
-            const Vec carrierFrom = column (c.carrierFrom), carrierMove = carrierLevel - carrierFrom;
-            const Vec overtoneFrom = column (c.overtoneFrom), overtoneMove = overtoneLevel - overtoneFrom;
+            // Each glide: from the previous chunk's value by a share of the difference, sample by sample. The
+            // carriers' and the overtone's levels glide together with their stereo positions, as products.
+            constexpr bool gliding = glide != Glide::held;
+            const Vec carrierFrom = column (c.carrierFrom), overtoneFrom = column (c.overtoneFrom);
+            const Vec carrierNearFrom = carrierFrom * column (c.nearFrom), carrierNearMove = carrierLevel * near - carrierNearFrom;
+            const Vec carrierFarFrom = carrierFrom * column (c.farFrom), carrierFarMove = carrierLevel * far - carrierFarFrom;
+            const Vec overtoneLeftFrom = overtoneFrom * column (c.overtoneLeftFrom), overtoneLeftMove = overtoneLevel * overtoneLeft - overtoneLeftFrom;
+            const Vec overtoneRightFrom = overtoneFrom * column (c.overtoneRightFrom), overtoneRightMove = overtoneLevel * overtoneRight - overtoneRightFrom;
             const Vec foundationFrom = column (c.foundationFrom), foundationMove = foundationLevel - foundationFrom;
             const Vec noiseFrom = column (c.noiseFrom), noiseMove = noiseLevel - noiseFrom;
-            const Vec nearFrom = column (c.nearFrom), nearMove = near - nearFrom;
-            const Vec farFrom = column (c.farFrom), farMove = far - farFrom;
-            const Vec overtoneLeftFrom = column (c.overtoneLeftFrom), overtoneLeftMove = overtoneLeft - overtoneLeftFrom;
-            const Vec overtoneRightFrom = column (c.overtoneRightFrom), overtoneRightMove = overtoneRight - overtoneRightFrom;
             const Vec gainFrom = column (c.gainFrom), gainMove = gain - gainFrom;
             Vec fade = column (c.fade);
             const Vec fadeStep = column (c.fadeStep);
@@ -422,17 +426,17 @@ namespace
                 Vec carrierNow = carrierLevel, overtoneNow = overtoneLevel, foundationNow = foundationLevel;
                 Vec noiseNow = noiseLevel, nearNow = near, farNow = far;
                 Vec overtoneLeftNow = overtoneLeft, overtoneRightNow = overtoneRight;
-                if constexpr (ramped)
+                if constexpr (gliding)
                 {
+                    // The levels ride on the positions here, so the layers themselves are taken at unit level.
                     const Vec share = broadcast (rampShape[i]);
-                    carrierNow = carrierFrom + carrierMove * share;
-                    overtoneNow = overtoneFrom + overtoneMove * share;
-                    foundationNow = foundationFrom + foundationMove * share;
-                    noiseNow = noiseFrom + noiseMove * share;
-                    nearNow = nearFrom + nearMove * share;
-                    farNow = farFrom + farMove * share;
+                    carrierNow = overtoneNow = one;
+                    nearNow = carrierNearFrom + carrierNearMove * share;
+                    farNow = carrierFarFrom + carrierFarMove * share;
                     overtoneLeftNow = overtoneLeftFrom + overtoneLeftMove * share;
                     overtoneRightNow = overtoneRightFrom + overtoneRightMove * share;
+                    foundationNow = foundationFrom + foundationMove * share;
+                    noiseNow = noiseFrom + noiseMove * share;
                 }
 
                 // Envelope: release lanes fall, the others follow the S-shaped attack.
@@ -532,11 +536,13 @@ namespace
                 secondRight += (firstRight - secondRight) * k;
 
                 Vec gainNow = gain;
-                if constexpr (ramped)
+                if constexpr (gliding)
+                    gainNow = gainFrom + gainMove * broadcast (rampShape[i]);
+                if constexpr (glide == Glide::fading)
                 {
                     fade -= fadeStep;
                     fade = fade < zero ? zero : fade;
-                    gainNow = (gainFrom + gainMove * broadcast (rampShape[i])) * ((broadcast (3.0f) - broadcast (2.0f) * fade) * (fade * fade));
+                    gainNow *= (broadcast (3.0f) - broadcast (2.0f) * fade) * (fade * fade);
                 }
                 laneLeft[i] = (foundations[i] + secondLeft) * gainNow * amplitudes[i];
                 laneRight[i] = (foundations[i] + secondRight) * gainNow * amplitudes[i];
@@ -564,7 +570,7 @@ namespace
             keep (c.firstRight, firstRight);
             keep (c.secondLeft, secondLeft);
             keep (c.secondRight, secondRight);
-            if constexpr (ramped)
+            if constexpr (gliding)
             {
                 // The next chunk glides from where this one ended.
                 keep (c.carrierFrom, carrierLevel);
@@ -591,29 +597,34 @@ namespace
                 settled = settled && c.bloomProgress[l] == 1.0f && c.noiseEnvelope[l] == 0.0f
                           && (kind != Envelopes::attack || c.attackProgress[l] == 1.0f);
             }
-            bool ramped = false;
+            bool moved = false, fading = false;
             for (int l = first; l < first + inGroup; ++l)
-                ramped = ramped || c.carrierFrom[l] != c.carrierLevel[l] || c.overtoneFrom[l] != c.overtoneLevel[l]
-                         || c.foundationFrom[l] != c.foundationLevel[l] || c.noiseFrom[l] != c.noiseLevel[l]
-                         || c.nearFrom[l] != c.near[l] || c.farFrom[l] != c.far[l]
-                         || c.overtoneLeftFrom[l] != c.overtoneLeft[l] || c.overtoneRightFrom[l] != c.overtoneRight[l]
-                         || c.gainFrom[l] != c.gain[l] || c.fadeStep[l] != 0.0f;
-            if (ramped)
-                variantOf<kind, true> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+            {
+                moved = moved || c.carrierFrom[l] != c.carrierLevel[l] || c.overtoneFrom[l] != c.overtoneLevel[l]
+                        || c.foundationFrom[l] != c.foundationLevel[l] || c.noiseFrom[l] != c.noiseLevel[l]
+                        || c.nearFrom[l] != c.near[l] || c.farFrom[l] != c.far[l]
+                        || c.overtoneLeftFrom[l] != c.overtoneLeft[l] || c.overtoneRightFrom[l] != c.overtoneRight[l]
+                        || c.gainFrom[l] != c.gain[l];
+                fading = fading || c.fadeStep[l] != 0.0f;
+            }
+            if (fading)
+                variantOf<kind, Glide::fading> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+            else if (moved)
+                variantOf<kind, Glide::levels> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
             else
-                variantOf<kind, false> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+                variantOf<kind, Glide::held> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
         }
 
-        template <Envelopes kind, bool ramped>
+        template <Envelopes kind, Glide glide>
         static void variantOf (Columns& c, int first, int inGroup, bool struck, bool settled, const ChunkValues& shared,
                              const float* sine, float* left, float* right, int n) noexcept
         {
             if (struck)
-                group<kind, true, false, ramped> (c, first, inGroup, shared, sine, left, right, n);
+                group<kind, true, false, glide> (c, first, inGroup, shared, sine, left, right, n);
             else if (! settled)
-                group<kind, false, false, ramped> (c, first, inGroup, shared, sine, left, right, n);
+                group<kind, false, false, glide> (c, first, inGroup, shared, sine, left, right, n);
             else if constexpr (kind != Envelopes::mixed)
-                group<kind, false, true, ramped> (c, first, inGroup, shared, sine, left, right, n);
+                group<kind, false, true, glide> (c, first, inGroup, shared, sine, left, right, n);
         }
 
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
