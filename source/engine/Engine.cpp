@@ -393,7 +393,9 @@ bool Engine::renderChunk (float* left, float* right, int n)
         s.bend += (t.bend - s.bend) * fraction;
         s.modulation += (t.modulation - s.modulation) * fraction;
         s.pressure += (t.pressure - s.pressure) * fraction;
+        const float expressionBefore = s.expression;
         s.expression += (t.expression - s.expression) * fraction;
+        expressionMoved[c] = s.expression != expressionBefore;
     }
 
     bool anyActive = false;

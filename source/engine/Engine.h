@@ -305,6 +305,7 @@ private:
     SoundValues previousValues {};
     float previousTrimGain = 1.0f;
     float rampShape[maxChunkSamples] {};
+    bool expressionMoved[numChannels] {}; // whether the channel's smoothed expression moved in this chunk
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;

@@ -396,8 +396,9 @@ namespace
             UintVec noiseState = load<std::uint32_t, UintVec> (c.noiseState + first);
             Vec firstLeft = column (c.firstLeft), firstRight = column (c.firstRight);
             Vec secondLeft = column (c.secondLeft), secondRight = column (c.secondRight);
-            // Each glide: from the previous chunk's value by a share of the difference, sample by sample. The
-            // carriers' and the overtone's levels glide together with their stereo positions, as products.
+            // Each glide: from the previous chunk's value by a share of the difference, sample by sample (a
+            // held group's values equal the previous chunk's). The carriers' and the overtone's levels glide
+            // together with their stereo positions, as products.
             constexpr bool gliding = glide != Glide::held;
             const Vec carrierFrom = column (c.carrierFrom), overtoneFrom = column (c.overtoneFrom);
             const Vec carrierNearFrom = carrierFrom * column (c.nearFrom), carrierNearMove = carrierLevel * near - carrierNearFrom;
@@ -423,14 +424,12 @@ namespace
             Vec filterInLeft[maxChunk], filterInRight[maxChunk], foundations[maxChunk], amplitudes[maxChunk], coefficients[maxChunk];
             for (int i = 0; i < n; ++i)
             {
-                Vec carrierNow = carrierLevel, overtoneNow = overtoneLevel, foundationNow = foundationLevel;
-                Vec noiseNow = noiseLevel, nearNow = near, farNow = far;
-                Vec overtoneLeftNow = overtoneLeft, overtoneRightNow = overtoneRight;
+                // The carriers' and the overtone's levels ride on their stereo positions.
+                Vec nearNow = carrierNearFrom, farNow = carrierFarFrom, foundationNow = foundationFrom;
+                Vec noiseNow = noiseFrom, overtoneLeftNow = overtoneLeftFrom, overtoneRightNow = overtoneRightFrom;
                 if constexpr (gliding)
                 {
-                    // The levels ride on the positions here, so the layers themselves are taken at unit level.
                     const Vec share = broadcast (rampShape[i]);
-                    carrierNow = overtoneNow = one;
                     nearNow = carrierNearFrom + carrierNearMove * share;
                     farNow = carrierFarFrom + carrierFarMove * share;
                     overtoneLeftNow = overtoneLeftFrom + overtoneLeftMove * share;
@@ -472,8 +471,8 @@ namespace
                 // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
                 phaseModulator = wrap (phaseModulator + incrementModulator);
 
-                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph) * carrierNow;
-                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph) * carrierNow;
+                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph);
+                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph);
                 const Vec foundation = sineAt (sine, phaseFoundation) * foundationNow;
                 const Vec partner = sineAt (sine, phasePartner);
 
@@ -488,7 +487,7 @@ namespace
                     struckPhase += modulationIndex * strike * modulator;
                     struckPhase = struckPhase < zero ? struckPhase + one : (struckPhase >= one ? struckPhase - one : struckPhase);
                 }
-                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner) * overtoneNow;
+                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner);
                 phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
                 // Settled, the noise is the silent envelope itself: a zero the compiler cannot see, so the
@@ -535,7 +534,7 @@ namespace
                 firstRight += (filterInRight[i] - firstRight) * k;
                 secondRight += (firstRight - secondRight) * k;
 
-                Vec gainNow = gain;
+                Vec gainNow = gainFrom;
                 if constexpr (gliding)
                     gainNow = gainFrom + gainMove * broadcast (rampShape[i]);
                 if constexpr (glide == Glide::fading)
@@ -570,9 +569,8 @@ namespace
             keep (c.firstRight, firstRight);
             keep (c.secondLeft, secondLeft);
             keep (c.secondRight, secondRight);
-            if constexpr (gliding)
+            // The next chunk glides from where this one ended (a held chunk ends where it is).
             {
-                // The next chunk glides from where this one ended.
                 keep (c.carrierFrom, carrierLevel);
                 keep (c.overtoneFrom, overtoneLevel);
                 keep (c.foundationFrom, foundationLevel);

@@ -83,6 +83,11 @@ void Engine::renderVoices (float* left, float* right, int n)
     shared.dropRange = std::exp2 (values[bendDepth] / 12.0f) - 1.0f;
     shared.bloomStep = 1.0f / (sr * values[bloom]);
     shared.rampShape = rampShape;
+    // Whether anything a user moves and the levels follow (the layer levels, the stereo travel, the tide's
+    // depth) moved in this chunk; a channel's expression is judged per voice below.
+    bool soundMoved = false;
+    for (auto row : { foundation, cloud, halo, air, wander, tide })
+        soundMoved = soundMoved || values[row] != previousValues[row];
 
     // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
     float spectrumValue = values[spectrum];
@@ -193,10 +198,12 @@ void Engine::renderVoices (float* left, float* right, int n)
     c.shapePairs = &table.shapePairs[0][0][0][0];
     clearColumns (c, count);
 
-    // A voice's first chunk starts at its own levels: there is nothing to glide from.
+    // A voice's first chunk starts at its own levels: there is nothing to glide from. Levels nobody moved
+    // are held for the chunk too: what still changes them then is the slow tide oscillator, whose steps
+    // from chunk to chunk lie far below hearing (under -90 dB), so a held note costs what it did.
     for (int v = 0; v < count; ++v)
     {
-        if (sounding[v]->levelsKnown)
+        if (sounding[v]->levelsKnown && (soundMoved || expressionMoved[sounding[v]->channel]))
             continue;
         c.carrierFrom[v] = c.carrierLevel[v];
         c.overtoneFrom[v] = c.overtoneLevel[v];

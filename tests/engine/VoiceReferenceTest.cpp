@@ -144,6 +144,8 @@ namespace
         {
             std::fill (left, left + k, 0.0f);
             std::fill (right, right + k, 0.0f);
+            // The sound stays put here, so a voice's levels glide only while its channel's expression moves.
+            bool expressionMoved[16] {};
             for (int c = 0; c < 16; ++c)
             {
                 Channel& s = smoothed[c];
@@ -152,7 +154,9 @@ namespace
                 s.bend += (t.bend - s.bend) * fraction;
                 s.modulation += (t.modulation - s.modulation) * fraction;
                 s.pressure += (t.pressure - s.pressure) * fraction;
+                const float before = s.expression;
                 s.expression += (t.expression - s.expression) * fraction;
+                expressionMoved[c] = s.expression != before;
             }
             bool anyActive = false;
             for (const auto& voice : voices)
@@ -213,7 +217,10 @@ namespace
                 const float to[9] { carrierLevel, overtoneLevel, foundationLevel, noiseLevel, near, far, 0.87f - w, 0.87f + w, gain };
                 if (! voice.levelsKnown)
                     std::copy (to, to + 9, voice.from);
-                auto levelAt = [&] (int j, int i) { return voice.from[j] + (to[j] - voice.from[j]) * (smoothing[i] / smoothing[k - 1]); };
+                auto levelAt = [&] (int j, int i)
+                {
+                    return expressionMoved[voice.channel] ? voice.from[j] + (to[j] - voice.from[j]) * (smoothing[i] / smoothing[k - 1]) : to[j];
+                };
                 const float* lower = tables().spectra[shape][level];
                 const float* upper = tables().spectra[shape + 1][level];
                 auto carrier = [&] (float p, int i)
