@@ -181,8 +181,11 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
         { "Saturation mix", withValue (withValue (pureTone(), satDrive, 0.0f), satMix, 0.001f), valueMove (satMix, 0.001f, 100.0f), 0.25 },
         { "Chorus mix", withValue (pureTone(), chorusMix, 0.001f), valueMove (chorusMix, 0.001f, 100.0f), 0.25 },
         { "Flanger mix", withValue (pureTone(), flangerMix, 0.001f), valueMove (flangerMix, 0.001f, 100.0f), 0.25 },
+        { "Reverb mix", withValue (pureTone(), roomMix, 0.001f), valueMove (roomMix, 0.001f, 100.0f), 0.25 },
     };
     for (const auto& move : moves)
+    {
+        double worst = -300.0, worstMoving = 0.0, worstStatic = 0.0;
         for (int block : { 1, 17, 32, 64, 256, 1024 })
         {
             const auto [movingDb, staticDb] = zipper (move, block);
@@ -190,8 +193,11 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
             // its own (the smoothing's corners) but no steps.
             EXPECT_LE (movingDb - staticDb, 20.0) << move.name << ", blocks of " << block << ": moving " << movingDb
                                                    << " dBFS, static " << staticDb << " dBFS";
-            std::printf ("%-18s block %5d: moving %7.1f dBFS, static %7.1f dBFS\n", move.name, block, movingDb, staticDb);
+            if (movingDb - staticDb > worst)
+                worst = movingDb - staticDb, worstMoving = movingDb, worstStatic = staticDb;
         }
+        std::printf ("%-17s above 8 kHz: moving %.1f dBFS, static %.1f dBFS at the worst block size\n", move.name, worstMoving, worstStatic);
+    }
 }
 } // namespace celvane::testing
 
