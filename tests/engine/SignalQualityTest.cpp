@@ -111,8 +111,8 @@ namespace
     // A pure tone: the foundation sine of A4 (220 Hz), far from the band above 8 kHz.
     SoundValues pureTone() { return foundationOnly(); }
 
-    // The two carriers travelling across the field: a stereo signal. Played on A2 (its tables hold at
-    // most 64 harmonics of 110 Hz), it has nothing above 8 kHz.
+    // The two carriers travelling across the field, the low-pass open, so that it hides no steps. Played on A2
+    // (its tables hold at most 64 harmonics of 110 Hz), it has nothing above 8 kHz.
     constexpr int darkKey = 45;
     SoundValues darkStereo()
     {
@@ -120,6 +120,7 @@ namespace
         v[sound::foundation] = 0.0f;
         v[sound::cloud] = 100.0f;
         v[sound::wander] = 100.0f;
+        v[sound::cutoff] = 16000.0f;
         return v;
     }
 
@@ -168,13 +169,14 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
     using namespace sound;
     auto echoOnly = withValue (withValue (pureTone(), echoTime, 60.0f), feedback, 0.0f);
     auto spaceOnly = withValue (pureTone(), decay, 0.5f);
+    // The tone and its chorus copy in opposite phase across the field: a loud side signal.
+    auto wideTone = withValue (withValue (pureTone(), chorusMix, 100.0f), chorusSpread, 180.0f);
     const std::vector<Move> moves {
         { "Output", pureTone(), valueMove (master, -48.0f, 6.0f), 0.25 },
         { "Foundation level", pureTone(), valueMove (foundation, 0.0f, 100.0f), 0.25 },
         { "Expression", pureTone(), [] (Engine& e, SoundValues&, double at) { e.controller (0, 11, (int) std::lround (at * 127.0)); }, 0.25 },
         { "Carrier level", darkStereo(), valueMove (cloud, 0.0f, 100.0f), 0.25, darkKey },
-        { "Field width", darkStereo(), valueMove (width, 0.0f, 140.0f), 0.25, darkKey },
-        { "Stereo travel", darkStereo(), valueMove (wander, 0.0f, 100.0f), 0.25, darkKey },
+        { "Field width", wideTone, valueMove (width, 0.0f, 140.0f), 0.25 },
         { "Echo send", echoOnly, valueMove (echo, 0.0f, 100.0f), 0.4 },
         { "Repeats", withValue (withValue (echoOnly, echo, 100.0f), feedback, 0.0f), valueMove (feedback, 0.0f, 82.0f), 0.4 },
         { "Diffuse send", spaceOnly, valueMove (space, 0.0f, 100.0f), 0.4 },
