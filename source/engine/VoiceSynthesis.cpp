@@ -87,7 +87,7 @@ void Engine::renderVoices (float* left, float* right, int n)
     // depth) moved in this chunk; a channel's expression is judged per voice below.
     bool soundMoved = false;
     for (auto row : { foundation, cloud, halo, air, wander, tide })
-        soundMoved = soundMoved || values[row] != previousValues[row];
+        soundMoved = soundMoved || values[(std::size_t) row] != previousValues[(std::size_t) row];
 
     // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
     float spectrumValue = values[spectrum];
