@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace celvane
 {
@@ -144,11 +145,25 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
 
     for (int c = 0; c < 2; ++c)
     {
-        float joined[latencySamples + maxChunkSamples];
-        std::copy (dryDelay[c], dryDelay[c] + latencySamples, joined);
-        std::copy (channelData[c], channelData[c] + n, joined + latencySamples);
-        std::copy (joined, joined + n, channelData[c]);
-        std::copy (joined + n, joined + n + latencySamples, dryDelay[c]);
+        float* const x = channelData[c];
+        if (n == maxChunkSamples)
+        {
+            // A whole chunk, the common case: copies of fixed sizes.
+            constexpr int kept = maxChunkSamples - latencySamples;
+            float newest[latencySamples];
+            std::memcpy (newest, x + kept, sizeof (newest));
+            std::memmove (x + latencySamples, x, kept * sizeof (float));
+            std::memcpy (x, dryDelay[c], sizeof (newest));
+            std::memcpy (dryDelay[c], newest, sizeof (newest));
+        }
+        else
+        {
+            float joined[latencySamples + maxChunkSamples];
+            std::copy (dryDelay[c], dryDelay[c] + latencySamples, joined);
+            std::copy (x, x + n, joined + latencySamples);
+            std::copy (joined, joined + n, x);
+            std::copy (joined + n, joined + n + latencySamples, dryDelay[c]);
+        }
     }
 
     if (saturationOn)

@@ -396,15 +396,16 @@ namespace
             UintVec noiseState = load<std::uint32_t, UintVec> (c.noiseState + first);
             Vec firstLeft = column (c.firstLeft), firstRight = column (c.firstRight);
             Vec secondLeft = column (c.secondLeft), secondRight = column (c.secondRight);
-            // Each glide: from the previous chunk's value by a share of the difference, sample by sample (a
-            // held group's values equal the previous chunk's). The carriers' and the overtone's levels glide
-            // together with their stereo positions, as products.
+            // Each glide: from the previous chunk's value by a share of the difference, sample by sample. The
+            // carriers' and the overtone's levels glide together with their stereo positions, as products.
             constexpr bool gliding = glide != Glide::held;
             const Vec carrierFrom = column (c.carrierFrom), overtoneFrom = column (c.overtoneFrom);
-            const Vec carrierNearFrom = carrierFrom * column (c.nearFrom), carrierNearMove = carrierLevel * near - carrierNearFrom;
-            const Vec carrierFarFrom = carrierFrom * column (c.farFrom), carrierFarMove = carrierLevel * far - carrierFarFrom;
-            const Vec overtoneLeftFrom = overtoneFrom * column (c.overtoneLeftFrom), overtoneLeftMove = overtoneLevel * overtoneLeft - overtoneLeftFrom;
-            const Vec overtoneRightFrom = overtoneFrom * column (c.overtoneRightFrom), overtoneRightMove = overtoneLevel * overtoneRight - overtoneRightFrom;
+            const Vec carrierNear = carrierLevel * near, carrierFar = carrierLevel * far;
+            const Vec overtoneLeftLevel = overtoneLevel * overtoneLeft, overtoneRightLevel = overtoneLevel * overtoneRight;
+            const Vec carrierNearFrom = carrierFrom * column (c.nearFrom), carrierNearMove = carrierNear - carrierNearFrom;
+            const Vec carrierFarFrom = carrierFrom * column (c.farFrom), carrierFarMove = carrierFar - carrierFarFrom;
+            const Vec overtoneLeftFrom = overtoneFrom * column (c.overtoneLeftFrom), overtoneLeftMove = overtoneLeftLevel - overtoneLeftFrom;
+            const Vec overtoneRightFrom = overtoneFrom * column (c.overtoneRightFrom), overtoneRightMove = overtoneRightLevel - overtoneRightFrom;
             const Vec foundationFrom = column (c.foundationFrom), foundationMove = foundationLevel - foundationFrom;
             const Vec noiseFrom = column (c.noiseFrom), noiseMove = noiseLevel - noiseFrom;
             const Vec gainFrom = column (c.gainFrom), gainMove = gain - gainFrom;
@@ -425,8 +426,8 @@ namespace
             for (int i = 0; i < n; ++i)
             {
                 // The carriers' and the overtone's levels ride on their stereo positions.
-                Vec nearNow = carrierNearFrom, farNow = carrierFarFrom, foundationNow = foundationFrom;
-                Vec noiseNow = noiseFrom, overtoneLeftNow = overtoneLeftFrom, overtoneRightNow = overtoneRightFrom;
+                Vec nearNow = carrierNear, farNow = carrierFar, foundationNow = foundationLevel;
+                Vec noiseNow = noiseLevel, overtoneLeftNow = overtoneLeftLevel, overtoneRightNow = overtoneRightLevel;
                 if constexpr (gliding)
                 {
                     const Vec share = broadcast (rampShape[i]);
@@ -534,7 +535,7 @@ namespace
                 firstRight += (filterInRight[i] - firstRight) * k;
                 secondRight += (firstRight - secondRight) * k;
 
-                Vec gainNow = gainFrom;
+                Vec gainNow = gain;
                 if constexpr (gliding)
                     gainNow = gainFrom + gainMove * broadcast (rampShape[i]);
                 if constexpr (glide == Glide::fading)
@@ -598,12 +599,14 @@ namespace
             bool moved = false, fading = false;
             for (int l = first; l < first + inGroup; ++l)
             {
+                fading = fading || c.fadeStep[l] != 0.0f;
+                if (! shared.levelsMoving)
+                    continue;
                 moved = moved || c.carrierFrom[l] != c.carrierLevel[l] || c.overtoneFrom[l] != c.overtoneLevel[l]
                         || c.foundationFrom[l] != c.foundationLevel[l] || c.noiseFrom[l] != c.noiseLevel[l]
                         || c.nearFrom[l] != c.near[l] || c.farFrom[l] != c.far[l]
                         || c.overtoneLeftFrom[l] != c.overtoneLeft[l] || c.overtoneRightFrom[l] != c.overtoneRight[l]
                         || c.gainFrom[l] != c.gain[l];
-                fading = fading || c.fadeStep[l] != 0.0f;
             }
             if (fading)
                 variantOf<kind, Glide::fading> (c, first, inGroup, struck, settled, shared, sine, left, right, n);

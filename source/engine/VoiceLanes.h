@@ -17,6 +17,8 @@ struct ChunkValues
     // rampShape[i]: the share of the chunk's move a smoothed value has made after sample i (the last is 1),
     // so a level that moved from one chunk to the next glides there sample by sample.
     const float* rampShape;
+    // Whether anything the voices' levels follow moved in this chunk; if not, every group holds them.
+    bool levelsMoving;
 };
 
 /** The active voices of one chunk, in voice order, one column per voice: their constants for the chunk

@@ -88,6 +88,9 @@ void Engine::renderVoices (float* left, float* right, int n)
     bool soundMoved = false;
     for (auto row : { foundation, cloud, halo, air, wander, tide })
         soundMoved = soundMoved || values[(std::size_t) row] != previousValues[(std::size_t) row];
+    shared.levelsMoving = soundMoved;
+    for (bool moved : expressionMoved)
+        shared.levelsMoving = shared.levelsMoving || moved;
 
     // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
     float spectrumValue = values[spectrum];
@@ -200,10 +203,11 @@ void Engine::renderVoices (float* left, float* right, int n)
 
     // A voice's first chunk starts at its own levels: there is nothing to glide from. Levels nobody moved
     // are held for the chunk too: what still changes them then is the slow tide oscillator, whose steps
-    // from chunk to chunk lie far below hearing (under -90 dB), so a held note costs what it did.
+    // from chunk to chunk lie far below hearing (under -90 dB), so a held note costs what it did. (In a
+    // chunk where nothing moved, every group holds its levels whatever it glided from.)
     for (int v = 0; v < count; ++v)
     {
-        if (sounding[v]->levelsKnown && (soundMoved || expressionMoved[sounding[v]->channel]))
+        if (sounding[v]->levelsKnown && (! shared.levelsMoving || soundMoved || expressionMoved[sounding[v]->channel]))
             continue;
         c.carrierFrom[v] = c.carrierLevel[v];
         c.overtoneFrom[v] = c.overtoneLevel[v];
