@@ -169,7 +169,7 @@ void Engine::recover() noexcept
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
 {
     jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
-    columnsCurrent = false;
+    retireColumns();
 
     int chosen = -1;
     for (int i = 0; i < numVoices && chosen < 0; ++i)
@@ -246,7 +246,7 @@ namespace
 
 void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteId)
 {
-    columnsCurrent = false;
+    retireColumns();
     for (auto& v : voices)
         if (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId)
             release (v, channels[channel].sustain);
@@ -254,7 +254,7 @@ void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteI
 
 void Engine::releaseSustained (int channel) noexcept
 {
-    columnsCurrent = false;
+    retireColumns();
     for (auto& v : voices)
     {
         if (v.active && v.channel == channel && v.sustained)
@@ -291,14 +291,14 @@ void Engine::controller (int channel, int number, int value)
             state.expression = 1.0f;
             break;
         case 123: // all notes off
-            columnsCurrent = false;
+            retireColumns();
             for (auto& voice : voices)
                 // A voice already fading keeps fading: handing it to the pedal would snap it back to full level.
                 if (voice.active && voice.channel == channel && ! voice.releasing)
                     release (voice, state.sustain);
             break;
         case 120: // all sound off
-            columnsCurrent = false;
+            retireColumns();
             for (auto& voice : voices)
             {
                 if (voice.active && voice.channel == channel)

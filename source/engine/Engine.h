@@ -271,6 +271,9 @@ private:
     void admit (const SoundValues& soundValues) noexcept;
     void recover() noexcept;
     void holdGlides() noexcept;
+    /** Before the columns are rebuilt (a voice starts, ends or changes): the voices take their glides'
+        starting points back from the columns. */
+    void retireColumns() noexcept;
     void applyTrim (float trimDb) noexcept;
     void setEchoDelays (float echoTimeMs) noexcept;
     void releaseSustained (int channel) noexcept;
@@ -287,6 +290,8 @@ private:
     // Whether the columns still hold the sounding voices' state as the last chunk left it: nothing has
     // started, released, freed or cleared a voice since. Then the next chunk need not copy it in again.
     bool columnsCurrent = false;
+    // The voices in the columns, in column order, as the last chunk left them.
+    Voice* columnVoices[numVoices + numFadingVoices] {};
     voicelanes::VoiceInputs voiceInputs {};
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     voicelanes::Preparer prepareLanes = voicelanes::prepareFourLanes;

@@ -245,10 +245,6 @@ void Engine::renderVoices (float* left, float* right, int n)
         voice.filterFirst[1] = c.firstRight[v];
         voice.filterSecond[0] = c.secondLeft[v];
         voice.filterSecond[1] = c.secondRight[v];
-        const float* const from[] { c.carrierFrom, c.overtoneFrom, c.foundationFrom, c.noiseFrom, c.nearFrom,
-                                    c.farFrom, c.overtoneLeftFrom, c.overtoneRightFrom, c.gainFrom };
-        for (int j = 0; j < 9; ++j)
-            voice.levelsFrom[j] = from[j][v];
         bool done = voice.releasing && voice.envelope < freeThreshold;
         if (voice.stealFadeLeft > 0)
         {
@@ -261,12 +257,36 @@ void Engine::renderVoices (float* left, float* right, int n)
             freed = true;
         }
     }
-    columnsCurrent = ! freed;
+    // The glides' starting points stay in the columns while they are current, and go back to the voices
+    // when the columns are rebuilt.
+    for (int v = 0; v < count; ++v)
+        columnVoices[v] = sounding[v];
+    columnsCurrent = true;
+    if (freed)
+        retireColumns();
 
     orbitPhase += (float) n / (values[period] * sr);
     orbitPhase -= (float) (int) orbitPhase;
     tidePhase += (float) n / ((1.637f * values[period] + 1.3f) * sr);
     tidePhase -= (float) (int) tidePhase;
+}
+
+void Engine::retireColumns() noexcept
+{
+    if (columnsCurrent)
+    {
+        const voicelanes::Columns& c = columns;
+        for (int v = 0; v < c.count; ++v)
+        {
+            Voice& voice = *columnVoices[v];
+            if (! voice.active)
+                continue; // freed in its last chunk
+            const float from[] { c.carrierFrom[v], c.overtoneFrom[v], c.foundationFrom[v], c.noiseFrom[v], c.nearFrom[v],
+                                 c.farFrom[v], c.overtoneLeftFrom[v], c.overtoneRightFrom[v], c.gainFrom[v] };
+            std::copy (std::begin (from), std::end (from), voice.levelsFrom);
+        }
+    }
+    columnsCurrent = false;
 }
 
 float Engine::preview (const SoundValues& v, float phase)
