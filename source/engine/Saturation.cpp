@@ -27,7 +27,7 @@ namespace
     // Together they delay by 24 samples at twice the rate, Engine::latencySamples at the base rate.
     struct Oversampling
     {
-        static constexpr int upTaps = 23, downTaps = 27;
+        static constexpr int upTaps = 23, downTaps = 27; // the even phase's 12 taps and these pair up symmetrically
         static constexpr int evenPhaseTaps = (upTaps + 1) / 2, oddPhaseDelay = (upTaps - 1) / 4;
         float evenPhase[evenPhaseTaps] {};
         float down[downTaps] {};
@@ -111,23 +111,23 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
 
     // Drive, its level compensation and the bias glide through the chunk with the smoothing; the drive
     // in decibels, as it is smoothed.
-    float drive[maxChunkSamples + laneCount], compensation[maxChunkSamples + laneCount];
-    float bias[maxChunkSamples + laneCount] {}, biasAlone[maxChunkSamples + laneCount] {};
+    alignas (16) float drive[maxChunkSamples], compensation[maxChunkSamples];
+    alignas (16) float bias[maxChunkSamples], biasAlone[maxChunkSamples];
     {
-        const float driveFrom = previousValues[satDrive], driveMove = values[satDrive] - driveFrom;
-        const float biasFrom = previousValues[satBias] * 0.009f, biasMove = values[satBias] * 0.009f - biasFrom;
-        for (int i = 0; i < n; ++i)
-        {
-            drive[i] = (driveFrom + driveMove * rampShape[i]) / 6.0206f;
-            bias[i] = biasFrom + biasMove * rampShape[i];
-            biasAlone[i] = bias[i] / std::sqrt (bias[i] * bias[i] + 1.0f); // removed again after the clip: no DC of its own
-        }
-        std::fill (drive + n, drive + vectorEnd, 0.0f);
+        const Vec driveFrom = broadcast (previousValues[satDrive] / 6.0206f);
+        const Vec driveMove = broadcast (values[satDrive] / 6.0206f) - driveFrom;
+        const Vec biasFrom = broadcast (previousValues[satBias] * 0.009f);
+        const Vec biasMove = broadcast (values[satBias] * 0.009f) - biasFrom;
+        const Vec one = broadcast (1.0f), minusHalf = broadcast (-0.5f);
         for (int i = 0; i < vectorEnd; i += laneCount)
         {
-            const Vec powerOfTwo = load (drive + i);
+            const Vec share = load (rampShape + i);
+            const Vec powerOfTwo = driveFrom + driveMove * share;
             store (drive + i, exponent2 (powerOfTwo));
-            store (compensation + i, exponent2 (powerOfTwo * broadcast (-0.5f))); // 1 / sqrt (drive)
+            store (compensation + i, exponent2 (powerOfTwo * minusHalf)); // 1 / sqrt (drive)
+            const Vec h = biasFrom + biasMove * share;
+            store (bias + i, h);
+            store (biasAlone + i, h / squareRoot (h * h + one)); // removed again after the clip: no DC of its own
         }
     }
     const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sampleRate);
@@ -151,9 +151,11 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
         for (int i = 0; i < vectorEnd; i += laneCount)
         {
             const float* newest = driven + upsamplerHistory + i;
-            Vec sum = broadcast (filters.evenPhase[0]) * load (newest);
-            for (int j = 1; j < Oversampling::evenPhaseTaps; ++j)
-                sum += broadcast (filters.evenPhase[j]) * load (newest - j);
+            // Both filters are symmetric: the samples sharing a tap are added first.
+            constexpr int last = Oversampling::evenPhaseTaps - 1;
+            Vec sum = broadcast (filters.evenPhase[0]) * (load (newest) + load (newest - last));
+            for (int j = 1; j < Oversampling::evenPhaseTaps / 2; ++j)
+                sum += broadcast (filters.evenPhase[j]) * (load (newest - j) + load (newest - (last - j)));
             store (even + i, sum);
             store (odd + i, load (newest - Oversampling::oddPhaseDelay));
         }
@@ -199,11 +201,13 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
         {
             const float* evenNewest = clippedEven + half + i;
             const float* oddNewest = clippedOdd + half + i - 1;
-            Vec sum = broadcast (filters.down[0]) * load (evenNewest);
-            for (int q = 1; q <= half; ++q)
-                sum += broadcast (filters.down[2 * q]) * load (evenNewest - q);
-            for (int q = 0; q < half; ++q)
-                sum += broadcast (filters.down[2 * q + 1]) * load (oddNewest - q);
+            // Tap k equals tap 26 - k: even tap 2q pairs with 2 (13 - q), odd tap 2q + 1 with 2 (12 - q) + 1,
+            // and the centre tap 13 stands alone.
+            Vec sum = broadcast (filters.down[half]) * load (oddNewest - half / 2);
+            for (int q = 0; q <= half / 2; ++q)
+                sum += broadcast (filters.down[2 * q]) * (load (evenNewest - q) + load (evenNewest - (half - q)));
+            for (int q = 0; q < half / 2; ++q)
+                sum += broadcast (filters.down[2 * q + 1]) * (load (oddNewest - q) + load (oddNewest - (half - 1 - q)));
             store (decimated + i, sum * load (compensation + i));
         }
 
