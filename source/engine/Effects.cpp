@@ -455,7 +455,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
         for (int c = 0; c < 2; ++c)
             std::fill (wet[c] + n, wet[c] + vectorEnd, 0.0f);
         const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f);
-        // Width and level per sample; held in place (a whole chunk of one value) when neither moved.
+        // Width and level per sample (a whole chunk of one value when neither moved).
         alignas (16) float widthAt[maxChunkSamples], gainAt[maxChunkSamples];
         const float widthFrom = previousValues[width] * 0.005f, widthTo = values[width] * 0.005f;
         const float masterFrom = previousValues[master], masterTo = values[master];
@@ -471,15 +471,22 @@ void Engine::effects (float* left, float* right, int n) noexcept
             for (int i = 0; i < vectorEnd; i += laneCount)
                 store (gainAt + i, exponent2 (load (gainAt + i)) * load (trimAt + i));
         }
-        const Vec widthHeld = broadcast (widthTo), gainHeld = broadcast (std::exp2 (masterTo / 6.0206f) * trimGain);
+        else
+        {
+            const Vec widthHeld = broadcast (widthTo), gainHeld = broadcast (std::exp2 (masterTo / 6.0206f) * trimGain);
+            for (int i = 0; i < vectorEnd; i += laneCount)
+            {
+                store (widthAt + i, widthHeld);
+                store (gainAt + i, gainHeld);
+            }
+        }
         float limited[2][maxChunkSamples];
         for (int i = 0; i < vectorEnd; i += laneCount)
         {
             auto out = [&lineOut, i] (int k) { return load (lineOut[k] + i); };
             const Vec l = load (wet[0] + i) + tapGain * (out (0) + out (2) - out (3) + out (7));
             const Vec r = load (wet[1] + i) + tapGain * (out (1) + out (4) - out (5) + out (6));
-            const Vec widthNow = moving ? load (widthAt + i) : widthHeld;
-            const Vec gain = moving ? load (gainAt + i) : gainHeld;
+            const Vec widthNow = load (widthAt + i), gain = load (gainAt + i);
             const Vec mid = (l + r) * half;
             const Vec side = (l - r) * widthNow;
             store (limited[0] + i, limitLanes ((mid + side) * gain));
