@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built LV2 bundle against the LV2 specifications, as sord_validate (Debian's sordi) checks it with
 # the vocabularies of lv2-dev, and its presets as lv2info lists them: every factory sound beside
-# "Session".
+# "Session", each in its family's bank.
 #
 # One kind of report is accepted: lv2:portProperty on a menu parameter. The vocabulary gives that
 # property to ports only, yet it is the one statement that makes hosts (JUCE's LV2 hosting among
@@ -32,7 +32,7 @@ unexpected=$(echo "$report" | awk '
         message = ""
     }')
 [ -z "$unexpected" ] || fail "sord_validate: $unexpected"
-echo "$report" | tail -n 1
+echo "sord_validate: $(echo "$report" | tail -n 1)$([ -z "$unexpected" ] && echo ", each lv2:portProperty of a menu parameter")"
 
 presets=$(LV2_PATH=$(dirname "$bundle") lv2info https://yelvo.audio/plugins/celvane 2>&1 |
     awk '/^\tPresets:/ { on = 1; sub(/^\tPresets:[[:space:]]*/, ""); if ($0 != "") print; next }
@@ -43,5 +43,14 @@ count=$(echo "$presets" | grep -c .)
 echo "$presets" | grep -qx 'Session' || fail "lv2info does not list \"Session\""
 echo "$presets" | grep -qx 'Outbound Carrier' || fail "lv2info does not list the first factory sound"
 
-[ "$failures" -eq 0 ] && echo "LV2 bundle valid; $count presets"
+# Hosts that show banks group the sounds by family: every factory preset names its family's bank.
+triples=$(sordi -i turtle "$bundle/manifest.ttl" "file://$bundle/" 2>/dev/null)
+inBanks=$(echo "$triples" | grep -c '<http://lv2plug.in/ns/ext/presets#bank>')
+[ "$inBanks" -eq 138 ] || fail "$inBanks presets name a bank, not 138"
+banks=$(echo "$triples" | awk '$2 == "<http://lv2plug.in/ns/ext/presets#bank>" { print $3 }' | sort -u)
+for bank in $banks; do
+    echo "$triples" | grep -qF "$bank <http://www.w3.org/2000/01/rdf-schema#label> " || fail "bank $bank has no label"
+done
+
+[ "$failures" -eq 0 ] && echo "LV2 bundle valid; $count presets in $(echo "$banks" | grep -c .) banks"
 exit $((failures > 0))

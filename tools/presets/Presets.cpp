@@ -126,7 +126,8 @@ juce::MemoryBlock vst3Preset (juce::AudioPluginInstance& instance)
 
 /** One .vstpreset per sound in folder/<family>/<name>.vstpreset, made by the built VST3 itself: each
     sound's state goes in as a host restoring a project hands it over, and the plug-in's component
-    and controller states come out in the preset file format. */
+    and controller states come out in the preset file format. Existing files of the same names are
+    replaced; nothing else in the folder is touched. */
 bool writeVst3Presets (const juce::File& plugin, const juce::File& folder, const std::vector<juce::MemoryBlock>& states)
 {
     juce::VST3PluginFormat format;
@@ -141,10 +142,6 @@ bool writeVst3Presets (const juce::File& plugin, const juce::File& folder, const
         std::cerr << "celvane-presets: " << error << std::endl;
         return false;
     }
-
-    // Presets of sounds renamed or removed since the last build must not linger.
-    if (! folder.deleteRecursively() || ! folder.createDirectory())
-        return false;
 
     const auto& sounds = celvane::bank();
     juce::StringArray written;
