@@ -78,13 +78,14 @@ juce::String differences (const juce::XmlElement& expected, const juce::XmlEleme
 {
     if (actual == nullptr)
         return "no instrument state";
-    juce::StringArray found;
-    for (int i = 0; i < juce::jmax (expected.getNumAttributes(), actual->getNumAttributes()); ++i)
-    {
-        const auto name = expected.getAttributeName (i).isNotEmpty() ? expected.getAttributeName (i) : actual->getAttributeName (i);
-        if (expected.getStringAttribute (name) != actual->getStringAttribute (name) || ! actual->hasAttribute (name))
+    juce::StringArray found, properties;
+    for (int i = 0; i < expected.getNumAttributes(); ++i)
+        properties.add (expected.getAttributeName (i));
+    for (int i = 0; i < actual->getNumAttributes(); ++i)
+        properties.addIfNotAlreadyThere (actual->getAttributeName (i));
+    for (const auto& name : properties)
+        if (expected.hasAttribute (name) != actual->hasAttribute (name) || expected.getStringAttribute (name) != actual->getStringAttribute (name))
             found.add (name + " " + expected.getStringAttribute (name) + " != " + actual->getStringAttribute (name));
-    }
     std::map<juce::String, const juce::XmlElement*> actualParameters;
     for (auto* child : actual->getChildWithTagNameIterator ("PARAM"))
         actualParameters[child->getStringAttribute ("id")] = child;
