@@ -21,8 +21,8 @@ int fail (const juce::String& message)
     return 1;
 }
 
-/** The host state of a new instance that loaded factory sound index: what a host stores after a
-    user picked the sound, and what the renderer's --sound starts from. */
+/** The host state of a new instance after it loaded factory sound index, as the renderer's --sound
+    starts from; a host applies a preset as the whole state. */
 juce::MemoryBlock factoryState (int index)
 {
     CelvaneProcessor processor;
@@ -47,18 +47,21 @@ bool replaceFile (const juce::File& file, const juce::String& text)
     return replaceFile (file, content);
 }
 
-/** A Turtle string literal: quotes and backslashes escaped. */
+/** A one-line Turtle string literal. */
 juce::String quoted (const juce::String& text)
 {
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n").replace ("\r", "\\r") + "\"";
 }
 
-/** Lower-case letters, digits and hyphens, for the URIs of the families' banks. */
+/** Lower-case ASCII letters, digits and hyphens, for the URIs of the families' banks. */
 juce::String slug (const juce::String& text)
 {
     juce::String result;
     for (auto character : text.toLowerCase())
-        result << (juce::CharacterFunctions::isLetterOrDigit (character) ? juce::String::charToString (character) : "-");
+    {
+        const bool plain = (character >= 'a' && character <= 'z') || (character >= '0' && character <= '9');
+        result << (plain ? juce::String::charToString (character) : "-");
+    }
     return result;
 }
 
