@@ -1,6 +1,8 @@
 // The factory sound bank: 138 sounds in bank order, one block per sound, fifty values in five rows of
 // ten in the order of specs. Outbound Carrier, First Ignition and Red Spot Relay keep their voiced trims;
-// every other trim is measured with celvane-audit (--trims --anchor 0,64,130) to their mean loudness.
+// every other trim is measured with celvane-audit --trims: each sound to its family's median on one
+// K-weighted meter, the kicks to the other drums', the plucks and the Perijove sounds to their fixed
+// sound's own level. First Ignition sits under the other kicks (about 3.6 dB) by its given trim.
 #include "Bank.h"
 
 namespace celvane
