@@ -761,7 +761,7 @@ const std::array<Sound, numFactorySounds> factorySounds {{
       19.2835f },
     /*  90 */ { "Hats and ticks", "Silver Contacts",
       "A metallic closed hat ringing like touching contacts.",
-      {{       0,       0,       8,      60,       4,   16000,    5.9f,     100,  0.001f,   0.06f,
+      {{       0,       0,       8,      60,       4,   16000,   4.73f,     100,  0.001f,   0.06f,
               30,       4,       0,       0,  0.001f,      30,       0,     200,      20,     100,
                6,       1,      40,       4,      -6,       0,      40,      45,      70,       0,
             0.3f,    1.5f,      90,       0,       6,    5000,       0,      55,   0.31f,    1.2f,
