@@ -161,6 +161,8 @@ TEST (AuditRecord, FiguresSurviveTheirFileAndADamagedRecordIsRefused)
     figures.missed = { "78 Pressure Vessel: \"tight\" wants decay s <= 0.400, measured 0.510" };
     figures.typicalDistanceDb = 10.4;
     figures.closest = { { 130, 135, 4.29 }, { 10, 17, 4.61 } };
+    for (int i = 0; i < celvane::numFactorySounds; ++i)
+        figures.nearest.push_back ({ i, i == 0 ? 1 : 0, 5.0 + 0.01 * i });
     ASSERT_TRUE (audit::writeFigures (figures, path));
 
     const auto read = audit::readFigures (path, celvane::numFactorySounds);
@@ -172,6 +174,9 @@ TEST (AuditRecord, FiguresSurviveTheirFileAndADamagedRecordIsRefused)
     EXPECT_EQ (read->closest[0].a, 130);
     EXPECT_EQ (read->closest[0].b, 135);
     EXPECT_DOUBLE_EQ (read->closest[1].distanceDb, 4.61);
+    ASSERT_EQ (read->nearest.size(), figures.nearest.size());
+    EXPECT_EQ (read->nearest[135].b, 0);
+    EXPECT_DOUBLE_EQ (read->nearest[135].distanceDb, 6.35);
 
     const auto good = juce::File (path).loadFileAsString();
     struct Case
@@ -188,6 +193,8 @@ TEST (AuditRecord, FiguresSurviveTheirFileAndADamagedRecordIsRefused)
         { "a pair without its distance", good + "pair 1 2\n" },
         { "an unknown line", good + "volume 3\n" },
         { "no typical distance", good.replace ("typical ", "# typical ") },
+        { "a sound's nearest neighbour missing", good.replace ("nearest 135 ", "# nearest 135 ") },
+        { "a sound's nearest neighbour twice", good + "nearest 3 4 5.0\n" },
     };
     for (const auto& c : damaged)
     {

@@ -378,6 +378,20 @@ void printVarietyPoint (const char* label, const audit::Figures& figures)
     }
     std::printf ("\n");
 }
+// The sounds a revoicing moved: those whose nearest neighbour now lies clearly nearer or farther.
+void printMoved (const audit::Figures& before, const audit::Figures& now)
+{
+    constexpr double movedDb = 0.5;
+    const auto& bank = celvane::bank();
+    for (size_t i = 0; i < now.nearest.size() && i < before.nearest.size(); ++i)
+    {
+        const auto& was = before.nearest[i];
+        const auto& is = now.nearest[i];
+        if (std::abs (is.distanceDb - was.distanceDb) >= movedDb)
+            std::printf ("  moved   %s: nearest %s %.2f dB before, %s %.2f dB now\n", bank[i].name, bank[(size_t) was.b].name,
+                         was.distanceDb, bank[(size_t) is.b].name, is.distanceDb);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -554,6 +568,13 @@ int main (int argc, char** argv)
     now.typicalDistanceDb = typical;
     std::sort (pairs.begin(), pairs.end(), [] (const audit::Pair& x, const audit::Pair& y) { return x.distanceDb < y.distanceDb; });
     now.closest.assign (pairs.begin(), pairs.begin() + (long) std::min (pairs.size(), (size_t) numNamed));
+    now.nearest.assign (bank.size(), { 0, 0, HUGE_VAL });
+    for (int i = 0; i < (int) bank.size(); ++i)
+        now.nearest[(size_t) i].a = i;
+    for (const auto& pair : pairs) // nearest first, so the first pair a sound appears in is its nearest
+        for (const auto& [self, other] : { std::pair { pair.a, pair.b }, std::pair { pair.b, pair.a } })
+            if (now.nearest[(size_t) self].distanceDb == HUGE_VAL)
+                now.nearest[(size_t) self] = { self, other, pair.distanceDb };
 
     for (size_t p = 0; p + 1 < options.pairs.size(); p += 2)
     {
@@ -671,6 +692,8 @@ int main (int argc, char** argv)
         if (previous)
             printVarietyPoint ("before", *previous);
         printVarietyPoint ("now", now);
+        if (previous)
+            printMoved (*previous, now);
     }
     if (! options.recordFile.empty() && (! wholeBank || ! audit::writeFigures (now, options.recordFile)))
     {

@@ -2,7 +2,7 @@
 // attack takes longer than a strummed chord's spread, an echo that is named is loud enough to hear in a
 // mix, "bright" and "dark" are judged against the sound's own family, except that a centroid above
 // 5 kHz is bright and one below 120 Hz (the third harmonic of E1) dark in any family; "tight" likewise
-// means a decay not much longer than the family's, and under 0.2 s in any family.
+// means a ring not much longer than the family's, and under 0.2 s in any family.
 #include "Claims.h"
 
 #include "Phrases.h"
@@ -19,6 +19,7 @@ namespace
     double rise (const Measured& m) { return m.rise; }
     double decay (const Measured& m) { return m.decay; }
     double dryDecay (const Measured& m) { return m.dryDecay; }
+    double ringDecay (const Measured& m) { return m.ringDecay; }
     double centroid (const Measured& m) { return m.centroid; }
     double shareAbove2k (const Measured& m) { return m.shareAbove2k; }
     double echoDb (const Measured& m) { return m.echoDb; }
@@ -83,8 +84,9 @@ const std::vector<Claim>& claims()
         { "mellow", "centroid Hz", false, 1.0 / 1.15, true, 120.0, centroid },
         { "crisp", "share above 2 kHz", true, 0.25, false, 0.0, shareAbove2k },
         { "short", "dry decay s", false, 0.6, false, 0.0, dryDecay },
-        // Tight against what the family does: a tom that rings on as long again as the other toms is not.
-        { "tight", "decay s", false, 1.25, true, 0.2, decay },
+        // Tight against what the family does: a tom that rings on half as long again as the other toms is
+        // not, however short the note that struck it.
+        { "tight", "ring decay s", false, 1.25, true, 0.2, ringDecay },
         { "long", "decay s", true, 1.5, false, 0.0, decay },
     };
     return table;
@@ -135,6 +137,7 @@ Measured measureNote (const celvane::Sound& sound, double sampleRate)
     m.rise = riseSeconds (full);
     m.decay = decaySeconds (full);
     m.dryDecay = decaySeconds (dry);
+    m.ringDecay = drum ? decaySeconds (renderNote (sound.values, sound.trimDb, key, false, sampleRate)) : m.decay;
     m.centroid = spectralCentroidHz (full);
     m.shareAbove2k = energyShareAbove (full, 2000.0);
 

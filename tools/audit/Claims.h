@@ -16,6 +16,8 @@ struct Measured
     double rise = 0.0;        // s to within 3 dB of the loudest 5 ms
     double decay = 0.0;       // s from the loudest 10 ms to 40 dB below, echoes and space included
     double dryDecay = 0.0;    // the same with the echo off
+    double ringDecay = 0.0;   // the decay of a drum hit held a second, so its release cannot cut the ring short
+                              // (the decay itself for pitched sounds, whose note is held that long already)
     double centroid = 0.0;    // Hz
     double shareAbove2k = 0.0; // of the energy of both channels
     double echoDb = -200.0;   // echo energy against the rest of the sound

@@ -105,7 +105,7 @@ bool writeFigures (const Figures& figures, const std::string& path)
 {
     std::ostringstream text;
     text.precision (6);
-    text << "# celvane-audit figures: level INDEX LUFS, missed LINE, typical DB, pair A B DB\n";
+    text << "# celvane-audit figures: level INDEX LUFS, missed LINE, typical DB, pair A B DB, nearest A B DB\n";
     for (size_t i = 0; i < figures.levels.size(); ++i)
         text << "level " << i << " " << std::fixed << figures.levels[i] << "\n";
     for (const auto& line : figures.missed)
@@ -113,6 +113,8 @@ bool writeFigures (const Figures& figures, const std::string& path)
     text << "typical " << figures.typicalDistanceDb << "\n";
     for (const auto& pair : figures.closest)
         text << "pair " << pair.a << " " << pair.b << " " << pair.distanceDb << "\n";
+    for (const auto& pair : figures.nearest)
+        text << "nearest " << pair.a << " " << pair.b << " " << pair.distanceDb << "\n";
 
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     juce::TemporaryFile temporary (target);
@@ -128,6 +130,7 @@ std::optional<Figures> readFigures (const std::string& path, int numSounds)
         return std::nullopt;
     Figures figures;
     figures.levels.assign ((size_t) numSounds, std::nan (""));
+    figures.nearest.assign ((size_t) numSounds, { 0, 0, -1.0 }); // a negative distance: not read yet
     bool hasTypical = false;
     std::istringstream lines (file.loadFileAsString().toStdString());
     for (std::string line; std::getline (lines, line);)
@@ -156,14 +159,22 @@ std::optional<Figures> readFigures (const std::string& path, int numSounds)
             figures.typicalDistanceDb = value;
             hasTypical = true;
         }
-        else if (kind == "pair" && rest.empty() && index (first, numSounds, a) && index (second, numSounds, b)
-                 && number (third, value) && std::isfinite (value))
-            figures.closest.push_back ({ a, b, value });
+        else if ((kind == "pair" || kind == "nearest") && rest.empty() && index (first, numSounds, a)
+                 && index (second, numSounds, b) && number (third, value) && std::isfinite (value))
+        {
+            if (kind == "pair")
+                figures.closest.push_back ({ a, b, value });
+            else if (figures.nearest[(size_t) a].distanceDb < 0.0)
+                figures.nearest[(size_t) a] = { a, b, value };
+            else
+                return std::nullopt;
+        }
         else
             return std::nullopt;
     }
-    // Every sound's level once, or the record belongs to another bank.
-    if (! hasTypical || std::any_of (figures.levels.begin(), figures.levels.end(), [] (double v) { return std::isnan (v); }))
+    // Every sound's level and nearest neighbour once, or the record belongs to another bank.
+    if (! hasTypical || std::any_of (figures.levels.begin(), figures.levels.end(), [] (double v) { return std::isnan (v); })
+        || std::any_of (figures.nearest.begin(), figures.nearest.end(), [] (const Pair& p) { return p.distanceDb < 0.0; }))
         return std::nullopt;
     return figures;
 }

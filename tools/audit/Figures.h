@@ -25,6 +25,7 @@ struct Figures
     std::vector<std::string> missed; // one line per claim a description makes and its sound misses
     double typicalDistanceDb = 0.0;  // median within-family spectrogram distance
     std::vector<Pair> closest;       // the closest pairs by spectrogram, nearest first
+    std::vector<Pair> nearest;       // per bank index: that sound (a), its nearest neighbour (b) and their distance
 };
 
 struct LevelSummary
