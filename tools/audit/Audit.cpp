@@ -378,6 +378,7 @@ void printVarietyPoint (const char* label, const audit::Figures& figures)
     }
     std::printf ("\n");
 }
+
 // The sounds a revoicing moved: those whose nearest neighbour now lies clearly nearer or farther.
 void printMoved (const audit::Figures& before, const audit::Figures& now)
 {
