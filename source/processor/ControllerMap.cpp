@@ -51,6 +51,7 @@ ControllerMap::ControllerMap (const juce::Array<juce::AudioProcessorParameter*>&
     selectedMsb.fill (nothingSelected);
     selectedLsb.fill (nothingSelected);
     lastValue.fill (-1.0f);
+    controllerOf.fill (-1);
     resetRanges();
 }
 
@@ -208,12 +209,15 @@ void ControllerMap::rebuildLookup() noexcept
 {
     // A counting sort of the parameters by their controller; allocation-free on the audio thread.
     std::array<std::int16_t, 129> counts {};
-    std::array<std::int8_t, ExpressionSettings::maxParameters> controllerOf {};
     for (int i = 0; i < numParameters(); ++i)
     {
-        const int c = learned[(size_t) i].load (std::memory_order_relaxed);
-        controllerOf[(size_t) i] = (std::int8_t) (c >= 0 && c < 128 ? c : -1);
-        if (c >= 0 && c < 128)
+        int c = learned[(size_t) i].load (std::memory_order_relaxed);
+        c = c >= 0 && c < 128 ? c : -1;
+        // A control keeps its pick-up unless its controller changed.
+        if (c != controllerOf[(size_t) i])
+            engaged[(size_t) i] = false;
+        controllerOf[(size_t) i] = (std::int8_t) c;
+        if (c >= 0)
             ++counts[(size_t) c + 1];
     }
     for (int c = 0; c < 128; ++c)
@@ -222,7 +226,6 @@ void ControllerMap::rebuildLookup() noexcept
     for (int i = 0; i < numParameters(); ++i)
         if (const int c = controllerOf[(size_t) i]; c >= 0)
             byController[(size_t) counts[(size_t) c]++] = (std::int16_t) i;
-    engaged.fill (false);
 }
 
 void ControllerMap::drive (int controller, float value) noexcept
@@ -239,7 +242,8 @@ void ControllerMap::drive (int controller, float value) noexcept
             engaged[(size_t) index] = false;
         if (! engaged[(size_t) index])
             engaged[(size_t) index] = std::abs (value - current) <= pickUpDistance
-                                      || (previous >= 0.0f && (previous - current) * (value - current) <= 0.0f);
+                                      || (previous >= 0.0f && ((previous - current) * (value - current) <= 0.0f
+                                                               || std::abs (previous - current) <= pickUpDistance));
         if (! engaged[(size_t) index])
             continue;
         if (value != current)
@@ -302,7 +306,8 @@ bool ControllerMap::controller (int channel, int number, int value, Engine& engi
         case slideController:
             if (! inZone (channel))
                 return false;
-            engine.slide (channel, normalised);
+            // 64 is the centre a controller sends for an untouched slide: exactly neutral.
+            engine.slide (channel, value <= 64 ? (float) value / 128.0f : 0.5f + (float) (value - 64) / 126.0f);
             return true;
         case resetAllControllers:
             selectedMsb[(size_t) channel] = selectedLsb[(size_t) channel] = nothingSelected;

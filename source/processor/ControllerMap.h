@@ -107,6 +107,7 @@ private:
     // Learned parameters grouped by controller: those of controller c are byController[firstOf[c] .. firstOf[c + 1]).
     std::array<std::int16_t, ExpressionSettings::maxParameters> byController {};
     std::array<std::int16_t, 129> firstOf {};
+    std::array<std::int8_t, ExpressionSettings::maxParameters> controllerOf {};
     std::array<bool, ExpressionSettings::maxParameters> engaged {};
     std::array<float, ExpressionSettings::maxParameters> lastSet {};
     std::array<float, 128> lastValue {};
