@@ -9,6 +9,7 @@
 #include "processor/CelvaneProcessor.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -46,7 +47,7 @@ void setSound (juce::AudioPluginInstance& plugin, const celvane::SoundValues& va
     }
 }
 
-void plugin (benchmark::State& state, double rate, int voices)
+void plugin (benchmark::State& state, double rate, int voices, bool expressive = false)
 {
     const int block = (int) state.range (0);
     auto instance = loadPlugin (rate, block);
@@ -60,6 +61,8 @@ void plugin (benchmark::State& state, double rate, int voices)
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
+    if (expressive)
+        midi = juce::MPEMessages::setLowerZone (15);
     for (int i = 0; i < voices; ++i)
         midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + 2 * i, (juce::uint8) (64 + i)), 0);
     // Past the attack and strike, into the steady state a held chord spends most of its time in.
@@ -69,8 +72,26 @@ void plugin (benchmark::State& state, double rate, int voices)
         midi.clear();
     }
 
+    // Every note channel moving its bend, pressure and slide in every block, as fingers on an MPE surface do.
+    std::vector<juce::MidiBuffer> gestures (8);
+    for (std::size_t g = 0; g < gestures.size() && expressive; ++g)
+        for (int channel = 2; channel <= 16; ++channel)
+        {
+            const int phase = (int) g * 16 + channel;
+            gestures[g].addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + 40 * (phase % 32)), 0);
+            gestures[g].addEvent (juce::MidiMessage::channelPressureChange (channel, phase % 128), 0);
+            gestures[g].addEvent (juce::MidiMessage::controllerEvent (channel, 74, (phase * 3) % 128), 0);
+        }
+
+    std::size_t gesture = 0;
     for (auto _ : state)
     {
+        if (expressive)
+        {
+            state.PauseTiming();
+            midi = gestures[gesture++ % gestures.size()];
+            state.ResumeTiming();
+        }
         instance->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
@@ -84,8 +105,10 @@ void plugin (benchmark::State& state, double rate, int voices)
 void BM_PluginAllEffects (benchmark::State& state) { plugin (state, 48000.0, 24); }
 void BM_PluginAllEffects96k (benchmark::State& state) { plugin (state, 96000.0, 24); }
 void BM_PluginIdle (benchmark::State& state) { plugin (state, 48000.0, 0); }
+void BM_PluginAllEffectsExpressive (benchmark::State& state) { plugin (state, 48000.0, 24, true); }
 } // namespace
 
 BENCHMARK (BM_PluginAllEffects)->Arg (256)->Arg (32);
 BENCHMARK (BM_PluginAllEffects96k)->Arg (256);
 BENCHMARK (BM_PluginIdle)->Arg (256);
+BENCHMARK (BM_PluginAllEffectsExpressive)->Arg (256);

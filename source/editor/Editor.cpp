@@ -121,7 +121,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
 
     struct KeyboardMenu
     {
-        juce::ComboBox& menu;
+        celvane::LearnableComboBox& menu;
         const char* name;
         int choice;
     };
@@ -135,6 +135,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         menu.addItemList (celvane::Harmony::choices (choice), 1);
         keyboardAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
             processor.parameters, celvane::Harmony::ids[(size_t) choice], menu);
+        menu.learnsFor (celvane::Harmony::ids[(size_t) choice]);
         menu.onChange = [this] { keyboardRange(); };
     }
 
@@ -203,6 +204,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
 
         dial.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameters, clock ? celvane::echoClock::id : spec.id, slider);
+        slider.learnsFor (clock ? celvane::echoClock::id : spec.id);
         // After attaching: the attachment installs the parameter's own texts, which these replace.
         slider.textFromValueFunction = [i] (double x) { return valueText (i, x); };
         if (clock)

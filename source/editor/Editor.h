@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ControllerLearning.h"
 #include "HarmonyPanel.h"
 #include "InstrumentAbout.h"
 #include "LibraryPanel.h"
@@ -102,7 +103,7 @@ public:
     /** One labelled control on one row of the sound table. */
     struct Dial
     {
-        juce::Slider slider;
+        celvane::LearnableSlider slider;
         juce::Label label;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -177,7 +178,8 @@ private:
     PerformanceKeyboard keyboard;
     HarmonyPanel harmonyPanel;
     SequencePanel sequencePanel;
-    juce::ComboBox spaceModules, keyboardSize, keyboardOctave;
+    juce::ComboBox spaceModules;
+    celvane::LearnableComboBox keyboardSize, keyboardOctave;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 2> keyboardAttachments;
     std::array<juce::ComboBox, 2> effectMenus;
     int shownTonic = -1, shownScale = -1;

@@ -67,6 +67,7 @@ HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
         slider.setTooltip ("Seconds after the preceding tone. Double-click for simultaneous entry.");
         addChildComponent (slider);
         gapAttachments[(size_t) i] = std::make_unique<SliderAttachment> (parameters, gapId (tone), slider);
+        slider.learnsFor (gapId (tone));
         // After attaching, which installs the parameter's own text and default: always three
         // decimals with the unit, and a double-click (or Alt-click) back to simultaneous entry.
         slider.textFromValueFunction = nullptr;
@@ -83,6 +84,7 @@ HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
         menu.addItemList (Harmony::choices (i), 1);
         addAndMakeVisible (menu);
         menuAttachments[(size_t) i] = std::make_unique<ComboBoxAttachment> (parameters, Harmony::ids[(size_t) i], menu);
+        menu.learnsFor (Harmony::ids[(size_t) i]);
     }
 
     bankMenu.setName ("Chord bank");

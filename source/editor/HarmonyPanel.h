@@ -10,6 +10,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ControllerLearning.h"
+
 class CelvaneProcessor;
 
 class HarmonyPanel : public juce::Component
@@ -73,10 +75,10 @@ private:
 
     bool timingShown = false;
     juce::TextButton timingButton;
-    std::array<juce::Slider, numGapSliders> gapSliders;
+    std::array<celvane::LearnableSlider, numGapSliders> gapSliders;
     std::array<std::unique_ptr<SliderAttachment>, numGapSliders> gapAttachments;
     CelvaneProcessor& processor;
-    std::array<juce::ComboBox, numParameterMenus> parameterMenus;
+    std::array<celvane::LearnableComboBox, numParameterMenus> parameterMenus;
     std::array<std::unique_ptr<ComboBoxAttachment>, numParameterMenus> menuAttachments;
     juce::ComboBox bankMenu, editPadMenu, degreeMenu, formulaMenu;
     juce::TextButton openButton, saveButton, latchButton, releaseButton;

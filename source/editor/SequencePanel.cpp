@@ -238,16 +238,19 @@ SequencePanel::SequencePanel (celvane::Sequence& model)
     clockBox.addItemList ({ "Off", "Internal", "Host" }, 1);
     divisionBox.setName ("Step division");
     divisionBox.addItemList (Sequence::divisions(), 1);
-    for (auto* box : { &patternBox, &clockBox, &divisionBox })
+    for (auto* box : std::initializer_list<juce::ComboBox*> { &patternBox, &clockBox, &divisionBox })
         addAndMakeVisible (*box);
     clockAttachment = std::make_unique<ComboBoxAttachment> (parameters, "seqClock", clockBox);
     divisionAttachment = std::make_unique<ComboBoxAttachment> (parameters, "seqDivision", divisionBox);
+    clockBox.learnsFor ("seqClock");
+    divisionBox.learnsFor ("seqDivision");
 
     for (size_t i = 0; i < globalSliders.size(); ++i)
     {
         styleSlider (globalSliders[i], globalControls[i].name);
         addAndMakeVisible (globalSliders[i]);
         globalAttachments[i] = std::make_unique<SliderAttachment> (parameters, globalControls[i].parameter, globalSliders[i]);
+        globalSliders[i].learnsFor (globalControls[i].parameter);
     }
     globalSliders[3].setTextValueSuffix ("%");
 
@@ -344,6 +347,7 @@ void SequencePanel::select (int step)
         stepAttachments[(size_t) field].reset();
         stepAttachments[(size_t) field] = std::make_unique<SliderAttachment> (
             parameters, Sequence::id (selectedStep, field), stepSliders[(size_t) field]);
+        stepSliders[(size_t) field].learnsFor (Sequence::id (selectedStep, field));
     }
     refresh();
     repaint();

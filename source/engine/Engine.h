@@ -161,10 +161,21 @@ public:
     struct ChannelState
     {
         bool sustain = false;
-        float bend = 0.0f;       // -1..1, two semitones either way
+        float bend = 0.0f;       // -1..1 of the channel's bend range
         float modulation = 0.0f; // controller 1, 0..1
         float pressure = 0.0f;   // 0..1
         float expression = 1.0f; // controller 11, 0..1
+        float slide = 0.5f;      // per-note timbre (controller 74 of an expressive zone), 0..1, centre neutral
+    };
+
+    /** The controllers as one voice hears them: its channel's, with its zone manager's added. */
+    struct Controls
+    {
+        float bendSemitones = 0.0f;
+        float modulation = 0.0f;
+        float pressure = 0.0f;
+        float slide = 0.0f; // -0.5..0.5 around the neutral centre
+        float expression = 1.0f;
     };
 
     /** One voice record; the default state is a free voice. */
@@ -197,6 +208,9 @@ public:
         float filterFirst[2] {}, filterSecond[2] {}; // left, right
         float lastOutput[2] {};
         float declick[2] {};
+        // Taken from the channel at the start (no glide), then smoothed toward it while the voice follows it.
+        Controls controls {};
+        bool followsChannel = true;
     };
 
     Engine();
@@ -222,6 +236,12 @@ public:
     void bend (int channel, int value);
     /** Channel pressure 0..1. */
     void pressure (int channel, float value);
+    /** Per-note timbre 0..1 (0.5 neutral) of a channel in an expressive zone. */
+    void slide (int channel, float value);
+    /** How a channel's bend and zone work: its wheel's full throw in semitones (0..96) and the channel of
+        its zone's manager, whose bend, pressure, slide, wheels and pedal reach its notes too (-1: none).
+        Configuration, not controller state: reset keeps it. */
+    void route (int channel, int managerChannel, float bendRangeSemitones);
 
     /** Keys of the voices that are active and held or sustained. */
     theory::KeySet soundingKeys() const;
@@ -264,6 +284,8 @@ private:
     void applyTrim (float trimDb) noexcept;
     void setEchoDelays (float echoTimeMs) noexcept;
     void releaseSustained (int channel) noexcept;
+    bool pedalDown (int channel) const noexcept;
+    Controls heard (int channel) const noexcept;
     void prepareEffects();
     void clearEffects() noexcept;
 
@@ -276,7 +298,8 @@ private:
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     voicelanes::Preparer prepareLanes = voicelanes::prepareFourLanes;
     ChannelState channels[numChannels];
-    ChannelState smoothedChannels[numChannels];
+    int managers[numChannels];
+    float bendRanges[numChannels];
     SoundValues values {};
     SoundValues targetValues {};
     float sampleRate = 48000.0f;

@@ -113,16 +113,17 @@ void Engine::renderVoices (float* left, float* right, int n)
         if (! voice.active)
             continue;
 
-        const ChannelState& ch = smoothedChannels[voice.channel];
+        const Controls& ch = voice.controls;
         float f = voice.frequency;
-        if (ch.bend != 0.0f)
-            f *= std::exp2 (ch.bend / 6.0f);
+        if (ch.bendSemitones != 0.0f)
+            f *= std::exp2 (ch.bendSemitones / 12.0f);
 
         const int v = count;
         inputs.frequency[v] = f;
         inputs.seed[v] = voice.seed;
         inputs.modulation[v] = ch.modulation;
-        inputs.pressure[v] = ch.pressure;
+        // Slide brightens like pressure, around its centre: both open the low-pass and move the spectrum.
+        inputs.pressure[v] = ch.pressure + ch.slide;
         inputs.gain[v] = 0.26f * voice.velocityGain * ch.expression;
         sounding[count++] = &voice;
         if (columnsCurrent)

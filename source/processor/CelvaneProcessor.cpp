@@ -36,7 +36,8 @@ CelvaneProcessor::CelvaneProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Celvane", layout()),
       harmony (parameters),
-      sequence (parameters)
+      sequence (parameters),
+      controllers (getParameters())
 {
     for (size_t i = 0; i < celvane::specs.size(); ++i)
         soundValuePointers[i] = parameters.getRawParameterValue (celvane::specs[i].id);
@@ -189,6 +190,7 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (truncated (echoSyncValue) != 0)
         values[celvane::sound::echoTime] = synchronisedEchoMs (position);
     engine.parameters (values, trimDb.load (std::memory_order_relaxed));
+    controllers.beginBlock (engine);
 
     // Time-ordered merge of the three sources; on equal positions host, then pads, then sequencer.
     const juce::MidiBuffer* sources[] = { &midiMessages, &padBuffer, &sequenceBuffer };
@@ -312,6 +314,8 @@ void CelvaneProcessor::event (const juce::MidiMessage& message, int source)
     if (message.isController())
     {
         const int number = message.getControllerNumber();
+        if (controllers.controller (channel, number, message.getControllerValue(), engine))
+            return;
         engine.controller (channel, number, message.getControllerValue());
         if (number == 123 || number == 120)
         {

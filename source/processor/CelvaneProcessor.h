@@ -12,6 +12,7 @@
 #include "../harmony/ChordQueue.h"
 #include "../harmony/Harmony.h"
 #include "../sequence/Sequence.h"
+#include "ControllerMap.h"
 #include "Specs.h"
 
 class CelvaneProcessor : public juce::AudioProcessor
@@ -105,6 +106,8 @@ public:
     celvane::Harmony harmony;
     juce::MidiKeyboardState padState;
     celvane::Sequence sequence;
+    /** MPE zones, bend ranges and learned controllers; its settings are stored with the session. */
+    celvane::ControllerMap controllers;
 
 private:
     struct KeyCounter
@@ -131,7 +134,8 @@ private:
     std::atomic<float>* sequenceTempoValue = nullptr;
 
     void setAsGesture (juce::RangedAudioParameter& parameter, float value);
-    /** True when every child of a stored tree is a "PARAM" of a known id and every parameter has exactly one. */
+    /** True when every parameter has exactly one "PARAM" child of its id and the only other children are
+        at most one of each session setting this version knows ("EXPRESSION"). */
     bool holdsEachParameterOnce (const juce::ValueTree& state);
 
     juce::CriticalSection stateLock;

@@ -3,6 +3,7 @@
 #include "CelvaneProcessor.h"
 
 #include "../content/Bank.h"
+#include "ExpressionState.h"
 #include "UserData.h"
 #include "XmlFiles.h"
 
@@ -113,8 +114,15 @@ bool CelvaneProcessor::holdsEachParameterOnce (const juce::ValueTree& state)
     // child's type, while the checks find the first: a second copy or a stray child would apply a
     // value no check has seen.
     std::set<juce::String> seen;
+    int sessionSettings = 0;
     for (const auto& child : state)
     {
+        if (child.hasType (celvane::expression::type))
+        {
+            if (++sessionSettings > 1)
+                return false;
+            continue;
+        }
         const auto id = child.getProperty ("id").toString();
         if (! child.hasType ("PARAM") || child.getNumChildren() != 0 || parameters.getParameter (id) == nullptr
             || ! seen.insert (id).second)
@@ -255,6 +263,9 @@ juce::ValueTree CelvaneProcessor::snapshot()
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
+    // Written only when it differs from the defaults, which is what a session without it means.
+    if (const auto settings = controllers.settings(); ! settings.isDefault())
+        state.appendChild (celvane::expression::write (settings, controllers), nullptr);
     return state;
 }
 
@@ -287,6 +298,12 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         return false;
 
     if (! soundValuesValid (state))
+        return false;
+
+    // Checked whole even in a sound file, which never applies it: a damaged one means a damaged file.
+    celvane::ExpressionSettings expressionSettings;
+    if (const auto stored = state.getChildWithName (celvane::expression::type); stored.isValid()
+        && ! celvane::expression::read (stored, controllers, expressionSettings))
         return false;
 
     for (int tone = 2; tone <= 8; ++tone)
@@ -322,6 +339,8 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     juce::ValueTree applied (state.getType());
     for (const auto& child : state)
     {
+        if (child.hasType (celvane::expression::type))
+            continue;
         const auto id = child.getProperty ("id").toString();
         double value = 0.0;
         if (! readNumber (child.getProperty ("value"), value) || ! withinRange (*parameters.getParameter (id), value))
@@ -339,6 +358,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         // Limited as a number first: a width such as 1e308 has no int to convert to.
         width = juce::jlimit ((double) smallestEditorWidth, (double) largestEditorWidth, width);
         editorWidth.store ((int) width);
+        controllers.apply (expressionSettings);
     }
 
     sequence.clearCaptured();
@@ -367,6 +387,8 @@ juce::File CelvaneProcessor::library()
 bool CelvaneProcessor::writePatch (const juce::File& file)
 {
     auto state = snapshot();
+    // The MIDI settings belong to the session, not to the sound.
+    state.removeChild (state.getChildWithName (celvane::expression::type), nullptr);
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
     auto xml = state.createXml();

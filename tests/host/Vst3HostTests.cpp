@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostedPlugin.h"
+#include "engine/EngineTestSupport.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -150,6 +151,69 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
     ASSERT_NE (second, nullptr);
 
     hosted::expectStateTravels (*first, *second, true);
+}
+
+TEST (Vst3Host, ExpressiveMidiBendsAsSentThroughTheWrapper)
+{
+    // VST3 carries controllers and bends as parameter changes that the framework's wrapper turns back into
+    // MIDI, keeping one value per controller and block and not their order within it; so a parameter-number
+    // sequence is sent one message per block here (a burst inside one block does not survive the wrapper).
+    struct Case
+    {
+        const char* name;
+        juce::MidiBuffer stream;
+        int noteChannel;
+        double semitones;
+    };
+    auto spaced = [] (std::initializer_list<juce::MidiBuffer> parts) {
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& part : parts)
+            for (const auto metadata : part)
+                midi.addEvent (metadata.getMessage(), ++position);
+        return midi;
+    };
+    auto single = [] (const juce::MidiMessage& m) { juce::MidiBuffer b; b.addEvent (m, 0); return b; };
+    const Case cases[] {
+        { "MPE member channel, 48 semitones", spaced ({ juce::MPEMessages::setLowerZone (15), single (juce::MidiMessage::pitchWheel (3, 8192 + 2048)) }), 3, 12.0 },
+        { "bend range set to 12 on channel 1", spaced ({ juce::MidiRPNGenerator::generate (1, 0, 12, false, false), single (juce::MidiMessage::pitchWheel (1, 0)) }), 1, -12.0 },
+    };
+
+    CelvaneProcessor reference;
+    const auto sound = celvane::testing::foundationOnly();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = host().create();
+        ASSERT_NE (plugin, nullptr);
+        for (size_t i = 0; i < celvane::specs.size(); ++i)
+        {
+            auto* own = reference.parameters.getParameter (celvane::specs[i].id);
+            auto* hostedParameter = hosted::named (*plugin, own->getName (128));
+            ASSERT_NE (hostedParameter, nullptr) << celvane::specs[i].id;
+            hostedParameter->setValueNotifyingHost (own->convertTo0to1 (sound[i]));
+        }
+        plugin->prepareToPlay (48000.0, 512);
+
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 512);
+        std::vector<juce::MidiMessage> stream;
+        for (const auto metadata : c.stream)
+            stream.push_back (metadata.getMessage());
+        const int noteBlock = (int) stream.size();
+        for (int block = 0; block < noteBlock + 60; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block < noteBlock)
+                midi.addEvent (stream[(size_t) block], 0);
+            if (block == noteBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (c.noteChannel, 69, 0.8f), 0);
+            plugin->processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        const double expected = 220.0 * std::pow (2.0, c.semitones / 12.0);
+        EXPECT_NEAR (celvane::testing::strongestFrequency (left, (size_t) (noteBlock * 512 + 9600), 19200, 60.0, 600.0, 48000.0), expected, 0.8);
+    }
 }
 
 TEST (Vst3Host, EditorOpensAndClosesWhileAudioRuns)

@@ -141,3 +141,66 @@ TEST (AudioThread, NonFiniteValuesAndTheEnginesRecoveryAllocateNothing)
     EXPECT_EQ (scope.allocations(), 0);
     EXPECT_EQ (engine->voicesInUse(), 0) << "the recovery ran";
 }
+
+TEST (AudioThread, ExpressiveMidiAndLearnedControllersAllocateNothing)
+{
+    // MPE zones set and changed, per-note bend, pressure and slide, bend ranges by parameter number,
+    // a learn taken on the audio thread and learned controllers moving parameters.
+    for (int blockSize : { 32, 512 })
+    {
+        CelvaneProcessor processor;
+        setParameter (processor, "playMode", 2); // chords, so tones follow their key's channel
+        setParameter (processor, "chordGap2", 0.01f);
+        processor.prepareToPlay (48000.0, blockSize);
+        auto settings = processor.controllers.settings();
+        settings.learned[(size_t) processor.controllers.indexOf ("cutoff")] = 22;
+        processor.controllers.apply (settings);
+        processor.controllers.learn (processor.controllers.indexOf ("spectrum"));
+
+        juce::Random random (7);
+        std::vector<juce::MidiBuffer> blocks;
+        for (int b = 0; b < 300; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 100 == 0)
+                midi.addEvents (b % 200 == 0 ? juce::MPEMessages::setLowerZone (7 + b % 9) : juce::MPEMessages::setUpperZone (5, 24, 7), 0, -1, 0);
+            if (b % 37 == 5)
+                midi.addEvents (juce::MidiRPNGenerator::generate (1 + random.nextInt (16), 0, random.nextInt (97), false, false), 0, -1, 0);
+            for (int e = 0; e < 10; ++e)
+            {
+                const int position = random.nextInt (blockSize);
+                const int channel = 1 + random.nextInt (16);
+                switch (random.nextInt (7))
+                {
+                    case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (channel, 36 + random.nextInt (48), 0.7f), position); break;
+                    case 2: midi.addEvent (juce::MidiMessage::noteOff (channel, 36 + random.nextInt (48)), position); break;
+                    case 3: midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position); break;
+                    case 4: midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), position); break;
+                    case 5: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, random.nextInt (128)), position); break;
+                    default: midi.addEvent (juce::MidiMessage::controllerEvent (channel, random.nextBool() ? 21 : 22, random.nextInt (128)), position); break;
+                }
+            }
+            midi.ensureSize (4096);
+            blocks.push_back (std::move (midi));
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer warm;
+        processor.processBlock (buffer, warm);
+
+        long allocations = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            // Settings change on the "message thread", outside the counted callback.
+            if (b == 150)
+                processor.controllers.setMpe (celvane::ExpressionSettings::Mpe::on);
+            if (b == 200)
+                processor.controllers.setBendRanges (12, 7);
+            allocation::Scope scope;
+            processor.processBlock (buffer, blocks[b]);
+            allocations += scope.allocations();
+        }
+        EXPECT_EQ (allocations, 0) << "block size " << blockSize;
+        EXPECT_GE (processor.controllers.learnedController (processor.controllers.indexOf ("spectrum")), 0) << "the learn was taken";
+    }
+}
