@@ -255,6 +255,19 @@ TEST_F (SequencePanelTest, FailedFilesChangeNothingAndSayWhy)
     EXPECT_TRUE (panel->getStatus().isEmpty());
 }
 
+TEST_F (SequencePanelTest, HoveringTheDragButtonShowsAHand)
+{
+    // The framework's own dragging hand came from a GIF decoder that reads outside its buffer: the
+    // sanitizer build stopped here.
+    auto& drag = control<SequencePanel::DragButton> ("Drag MIDI");
+    EXPECT_EQ (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
+    drag.mouseEnter (mouse (drag, { 30, 14 }, { 30, 14 }));
+    EXPECT_NE (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
+    static_cast<juce::Component&> (drag).mouseExit (mouse (drag, { 30, 40 }, { 30, 14 }));
+    drag.mouseEnter (mouse (drag, { 30, 14 }, { 30, 14 }));
+    EXPECT_NE (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
+}
+
 TEST_F (SequencePanelTest, DraggingTheDragButtonMakesTheClipOnceAndReportsARefusedDrag)
 {
     auto& drag = control<SequencePanel::DragButton> ("Drag MIDI");
