@@ -213,7 +213,8 @@ bool removeOnStop (const juce::File& file, const juce::String& message)
 {
     removalArmed.store (false);
     const auto path = file.getFullPathName().toStdString();
-    const auto text = "celvane-render: " + message.toStdString() + "\n";
+    // On a terminal the progress line is still open; the message starts a line of its own.
+    const auto text = std::string (isatty (STDERR_FILENO) == 1 ? "\n" : "") + "celvane-render: " + message.toStdString() + "\n";
     if (path.size() >= removedOnStop.size() || text.size() > stopMessage.size())
         return false;
     std::memcpy (removedOnStop.data(), path.c_str(), path.size() + 1);
