@@ -2,7 +2,10 @@
 // audio at odd block sizes and rates, state between instances, the editor opened while audio runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +88,61 @@ juce::MemoryBlock withPrivateDataSize (juce::MemoryBlock chunk, std::uint64_t si
     chunk.copyFrom (&littleEndian, (int) at, sizeof (littleEndian));
     return chunk;
 }
+
+/** The chunk with its private data replaced by the given bytes, its size field made to match. */
+juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData)
+{
+    std::uint64_t oldSize = 0;
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    std::memcpy (&oldSize, bytes + chunk.getSize() - markerBytes - sizeof (oldSize), sizeof (oldSize));
+    oldSize = juce::ByteOrder::swapIfBigEndian (oldSize);
+    juce::MemoryBlock result (bytes, chunk.getSize() - markerBytes - sizeof (oldSize) - (size_t) oldSize);
+    result.append (privateData.getData(), privateData.getSize());
+    const auto newSize = juce::ByteOrder::swapIfBigEndian ((std::uint64_t) privateData.getSize());
+    result.append (&newSize, sizeof (newSize));
+    result.append (privateDataMarker, markerBytes);
+    return result;
+}
+
+/** The instrument's own state at the front of a chunk, without the wrapper's trailer. */
+juce::MemoryBlock instrumentPart (const juce::MemoryBlock& chunk)
+{
+    const auto trailer = withPrivateData (chunk, {});
+    return { trailer.getData(), trailer.getSize() - markerBytes - 2 * sizeof (std::uint64_t) };
+}
+
+/** Private data as the framework's value-tree stream writes it, from raw pieces. */
+struct PrivateData
+{
+    juce::MemoryOutputStream out;
+
+    PrivateData& text (const char* s) { out.writeString (s); return *this; }
+    PrivateData& count (int n) { out.writeCompressedInt (n); return *this; }
+    PrivateData& byte (int b) { out.writeByte ((char) b); return *this; }
+    juce::MemoryBlock block() const { return out.getMemoryBlock(); }
+};
+
+/** Trees nested depth deep, each the only child of the one before. */
+juce::MemoryBlock nestedTrees (int depth)
+{
+    PrivateData data;
+    for (int level = 0; level < depth; ++level)
+        data.text ("T").count (0).count (1);
+    return data.text ("T").count (0).count (0).block();
+}
+
+/** Milliseconds the call took: how long a host's restore would be frozen. */
+template <typename Call>
+double millisecondsOf (Call&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// Far above any honest restore, far below the seconds the damaged chunks used to take: a guard
+// against a hang, not a measurement (the times are printed).
+constexpr double hangGuardMs = 3000.0;
 } // namespace
 
 TEST (Vst3Host, ScanFindsOneInstrumentWithTheRightIdentity)
@@ -267,7 +325,7 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
     std::vector<Case> cases;
     const auto damagedFolder = juce::File (CELVANE_TEST_DATA).getChildFile ("damaged");
     for (const char* name : { "wrapper-private-data-short.vst3chunk", "wrapper-private-data-size-ffffffff.vst3chunk",
-                              "duplicated-parameter-nan.vst3chunk" })
+                              "duplicated-parameter-nan.vst3chunk", "private-data-properties-1e8.vst3chunk" })
     {
         juce::MemoryBlock chunk;
         EXPECT_TRUE (damagedFolder.getChildFile (name).loadFileAsData (chunk)) << name;
@@ -285,6 +343,24 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
         cases.push_back ({ "trailer alone, private size " + std::to_string (size), withPrivateDataSize (alone, size) });
     }
 
+    // Private data that lies inside the chunk but claims more than it holds: the framework's reader
+    // looped once per claimed item after its input had run out, reserved every claimed child, or
+    // recursed once per nested tree. The rest of the chunk is the intact state, which must not apply.
+    const int claims[] = { 100000000, std::numeric_limits<int>::max() };
+    for (int claim : claims)
+    {
+        const auto n = std::to_string (claim);
+        cases.push_back ({ n + " properties claimed", withPrivateData (good, PrivateData().text ("T").count (claim).block()) });
+        cases.push_back ({ n + " children claimed", withPrivateData (good, PrivateData().text ("T").count (0).count (claim).block()) });
+        cases.push_back ({ "array of " + n + " claimed", withPrivateData (good, PrivateData().text (privateDataMarker).count (1)
+                                                                                  .text ("Bypass").count (6).byte (7).count (claim).block()) });
+        cases.push_back ({ "binary of " + n + " bytes claimed", withPrivateData (good, PrivateData().text (privateDataMarker).count (1)
+                                                                                     .text ("Bypass").count (claim).byte (8).block()) });
+    }
+    cases.push_back ({ "200000 nested trees", withPrivateData (good, nestedTrees (200000)) });
+    cases.push_back ({ "type without its end", withPrivateData (good, PrivateData().byte ('T').byte ('T').block()) });
+    cases.push_back ({ "count of five bytes", withPrivateData (good, PrivateData().text ("T").byte (5).count (0).count (0).block()) });
+
     auto plugin = host().create();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
@@ -292,12 +368,44 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
     const auto before = stateOf (*plugin);
     for (const auto& c : cases)
     {
-        restoreComponentChunk (*plugin, c.chunk);
+        const auto ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, c.chunk); });
+        std::cout << "[ restore  ] " << c.what << " (" << c.chunk.getSize() << " bytes): " << ms << " ms" << std::endl;
+        EXPECT_LT (ms, hangGuardMs) << c.what;
         EXPECT_EQ (stateOf (*plugin), before) << c.what;
         render (*plugin, 4096, 512, 0);
     }
 
     // The same path applies an intact chunk, so an unchanged instance above means a refusal.
-    restoreComponentChunk (*plugin, good);
+    const auto ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, good); });
+    std::cout << "[ restore  ] intact chunk (" << good.getSize() << " bytes): " << ms << " ms" << std::endl;
     EXPECT_EQ (componentChunk (*plugin), good);
+}
+
+TEST (Vst3Host, PrivateDataOfEveryKindTheFrameworkWritesIsAccepted)
+{
+    // The check in front of the framework's reader must refuse only damage: private data holding
+    // every kind of value, and a child, as a later framework might write, restores the whole chunk.
+    auto source = host().create();
+    ASSERT_NE (source, nullptr);
+    randomise (*source, 5);
+    const auto good = componentChunk (*source);
+
+    juce::ValueTree privateData (privateDataMarker);
+    privateData.setProperty ("Bypass", true, nullptr);
+    privateData.setProperty ("whole", 7, nullptr);
+    privateData.setProperty ("wide", (juce::int64) 1 << 40, nullptr);
+    privateData.setProperty ("real", 0.25, nullptr);
+    privateData.setProperty ("name", "Session", nullptr);
+    privateData.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+    privateData.setProperty ("blob", juce::MemoryBlock ("\0\1\2", 3), nullptr);
+    privateData.appendChild (juce::ValueTree ("Later"), nullptr);
+    juce::MemoryOutputStream written;
+    privateData.writeToStream (written);
+
+    auto plugin = host().create();
+    ASSERT_NE (plugin, nullptr);
+    restoreComponentChunk (*plugin, withPrivateData (good, written.getMemoryBlock()));
+    EXPECT_EQ (instrumentPart (componentChunk (*plugin)), instrumentPart (good));
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_GT (plugin->getBypassParameter()->getValue(), 0.5f);
 }

@@ -67,6 +67,15 @@ expect_error "unknown choice name" "no choice 1/5" --set echoSync=1/5
 expect_error "fractional whole-number parameter" "whole number" --set seqLength=7.5
 expect_error "output folder missing" "output folder does not exist" -o "$work/absent/out.wav"
 expect_error "output is a folder" "is a folder" -o "$work/folder.mid"
+# Beyond the stated limits a file is refused before anything is rendered.
+/usr/bin/python3 -c '
+import struct, sys
+body = b"\x00\x90\x3c\x40" * 1000001 + b"\x00\xff\x2f\x00"
+sys.stdout.buffer.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(body)) + body)' >"$work/crowded.mid"
+expect_error "more events than the limit" "more than 1000000 MIDI events" "$work/crowded.mid"
+truncate -s 17M "$work/huge.mid"
+expect_error "larger than the limit" "larger than the renderer's limit of 16 MB" "$work/huge.mid"
+rm -f "$work/crowded.mid" "$work/huge.mid"
 
 # Outputs that would overwrite what the same run reads, or each other: refused, inputs unchanged.
 "$render" --tail 0 -o "$work/input.mid" --pattern 0 --bars 1 --export-midi "$work/input.mid" >/dev/null 2>&1
@@ -151,6 +160,19 @@ if grep -q $'\r' "$work/progress" || [ "$(wc -l <"$work/progress")" -gt 10 ]; th
     echo "FAIL (progress): not a line per tenth"; cat -A "$work/progress" | head -3; failures=$((failures + 1))
 fi
 
+# Many events at one instant: reading and rendering grew with the square of their number (this
+# file took 7.7 s); the limit here only guards against a hang.
+timeout 5 "$render" "$data/simultaneous-note-ons-40000.mid" --tail 0.5 -o "$work/simultaneous.wav" >/dev/null \
+    && [ -s "$work/simultaneous.wav" ] || { echo "FAIL (simultaneous events): no WAV in time"; failures=$((failures + 1)); }
+rm -f "$work/simultaneous.wav"
+
+# A MIDI file may come through a named pipe.
+mkfifo "$work/midi-pipe"
+cat "$data/simultaneous-note-ons-40000.mid" >"$work/midi-pipe" &
+timeout 5 "$render" "$work/midi-pipe" --tail 0.1 -o "$work/from-midi-pipe.wav" >/dev/null && [ -s "$work/from-midi-pipe.wav" ] \
+    || { echo "FAIL (MIDI from a pipe): no WAV"; failures=$((failures + 1)); }
+rm -f "$work/from-midi-pipe.wav"
+
 # Interrupted renders take their temporary file with them, write no clip, and end as the signal says.
 # Job control on, so the background render does not start with SIGINT ignored, as a script's jobs do.
 set -m
@@ -164,6 +186,34 @@ for signal in INT TERM; do
     [ $status -gt 128 ] || { echo "FAIL (SIG$signal): exit status $status"; failures=$((failures + 1)); }
     ls "$work" | grep -q interrupted && { echo "FAIL (SIG$signal): left a file"; ls "$work"; failures=$((failures + 1)); }
 done
+
+# A stop ends the renderer at once in every phase where it waits: on a MIDI pipe with no writer, on
+# one whose writer stalls halfway, and on an output pipe nobody reads. Each was ignored until SIGKILL.
+expect_stopped() {
+    local what=$1 pid=$2
+    sleep 0.5
+    kill -s TERM $pid
+    for _ in $(seq 40); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+    if kill -0 $pid 2>/dev/null; then
+        echo "FAIL ($what): still running 2 s after SIGTERM"; failures=$((failures + 1)); kill -s KILL $pid
+    fi
+    wait $pid 2>/dev/null
+    local status=$?
+    [ $status -gt 128 ] || { echo "FAIL ($what): exit status $status"; failures=$((failures + 1)); }
+    ls "$work" | grep -q stopped && { echo "FAIL ($what): left a file"; ls "$work"; failures=$((failures + 1)); }
+}
+"$render" "$work/midi-pipe" -o "$work/stopped.wav" >/dev/null 2>&1 &
+expect_stopped "MIDI pipe without a writer" $!
+(head -c 1000 "$data/simultaneous-note-ons-40000.mid"; sleep 10) >"$work/midi-pipe" &
+writer=$!
+"$render" "$work/midi-pipe" -o "$work/stopped.wav" >/dev/null 2>&1 &
+expect_stopped "MIDI pipe that stalls" $!
+kill $writer 2>/dev/null; wait $writer 2>/dev/null
+sleep 10 <"$work/pipe" &
+reader=$!
+"$render" --tail 60 -o "$work/pipe" >/dev/null 2>&1 &
+expect_stopped "output pipe nobody reads" $!
+kill $reader 2>/dev/null; wait $reader 2>/dev/null
 set +m
 
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"

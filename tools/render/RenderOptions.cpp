@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "MidiInput.h"
+
 namespace render
 {
 namespace
@@ -25,6 +27,8 @@ juce::String usage()
            "                      [--pad N] [--set ID=VALUE ...] [--max-length SECONDS]\n"
            "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
+           "A MIDI file may hold at most " + juce::String (mostMidiEvents) + " events in at most "
+           + juce::String (mostMidiFileBytes / (1024 * 1024)) + " MB.\n"
            "  -o FILE             the WAV file (default celvane-render.wav); - writes to standard output\n"
            "  --rate HZ           sample rate, 8000..384000 (default 48000)\n"
            "  --block SAMPLES     block size, 1..65536 (default 256)\n"
