@@ -91,6 +91,8 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       inspireButton ("Inspire"),
       evolveButton ("Evolve"),
       undoButton ("Undo"),
+      redoButton ("Redo"),
+      history (owner),
       about (aqua, "Rhythm and Melody Synthesizer"),
       keyboard (owner),
       harmonyPanel (owner),
@@ -153,9 +155,10 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     about.openButton.setBounds (893, 10, 76, 32);
     addChildComponent (about);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &inspireButton, &evolveButton, &undoButton })
+    for (auto* c : std::initializer_list<juce::Component*> { &inspireButton, &evolveButton, &undoButton, &redoButton })
         addAndMakeVisible (c);
     installSoundHandlers();
+    installHistory();
 
     for (int i = 0; i < numPages; ++i)
     {
@@ -229,6 +232,8 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
 
     rebuildMenu();
     syncSound();
+    setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
+    listenForShortcuts (*this);
 
     // Read the stored width first: setting the limits already resizes the empty window to the smallest
     // size, and that layout would overwrite the stored width with 840.
@@ -313,9 +318,10 @@ void CelvaneEditor::resized()
         { &flight, { 675, 67, 288, 154 } },
         { &dials[orbitRow].label, { 784, 73, 42, 24 } },
         { &dials[orbitRow].slider, { 828, 73, 125, 24 } },
-        { &inspireButton, { 704, 243, 86, 30 } },
-        { &evolveButton, { 797, 243, 86, 30 } },
-        { &undoButton, { 890, 243, 74, 30 } },
+        { &inspireButton, { 704, 243, 74, 30 } },
+        { &evolveButton, { 783, 243, 74, 30 } },
+        { &undoButton, { 862, 243, 49, 30 } },
+        { &redoButton, { 915, 243, 49, 30 } },
         { &harmonyPanel, { 18, 284, 944, 248 } },
         { &sequencePanel, { 18, 284, 944, 248 } },
         { &spaceModules, { 164, 285, 250, 28 } },

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditHistory.h"
 #include "HarmonyPanel.h"
 #include "InstrumentAbout.h"
 #include "LibraryPanel.h"
@@ -33,6 +34,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever in the window the focus is (a text
+        field keeps its own). Message thread. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** The window's look: palette, typeface and the drawing of dials, sliders, buttons and menus. */
     class Skin : public juce::LookAndFeel_V4
@@ -149,7 +153,12 @@ private:
     void browse (bool save);
     void installSoundHandlers();
     void closeLibrary();
-    void changeWithUndo (const std::function<void()>& change);
+    void installHistory();
+    void undoOrRedo (bool redo);
+    void showComparison();
+    void showHistory();
+    /** Lets every control pass the undo keys to the window before using them itself. */
+    void listenForShortcuts (juce::Component& component);
     /** Where the chooser of Open (the sound folder) or Save as (the sound's cleaned name in it) starts. */
     juce::File browseStart (bool save) const;
     /** The chooser's result: the empty file when cancelled. */
@@ -169,9 +178,15 @@ private:
     Dial clockDial;
     juce::Label echoInfo;
     juce::ComboBox soundMenu;
-    juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton;
-    juce::MemoryBlock undoState;
-    int undoRevision = -1;
+    juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton,
+        redoButton;
+    EditHistory history;
+    struct Shortcuts : juce::KeyListener
+    {
+        explicit Shortcuts (CelvaneEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+        CelvaneEditor& editor;
+    } shortcuts { *this };
     std::array<juce::TextButton, numPages> tabs;
     yelvo::InstrumentAbout about;
     PerformanceKeyboard keyboard;

@@ -10,6 +10,7 @@
 #include "editor/Palette.h"
 #include "processor/CelvaneProcessor.h"
 #include "support/CelvaneEditorProbe.h"
+#include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 
 namespace
@@ -534,35 +535,9 @@ TEST_F (EditorTest, AboutCardOpensOnceAndClosesByButtonEscapeAndOutsideClick)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
-// JUCE installs its tolerant X error handlers only in stand-alone applications (hosts bring their own), so
-// a test that puts a window on a bare Xvfb lends the process one for the while: without it, Xlib's
-// default handler ends the process at the first property the missing window manager never defined.
-class TolerantXErrors
-{
-public:
-    TolerantXErrors()
-    {
-        if (x11.open ("libX11.so.6"))
-            if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
-                previous = set ([] (void*, void*) { return 0; });
-    }
-
-    ~TolerantXErrors()
-    {
-        if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
-            set (previous);
-    }
-
-private:
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    juce::DynamicLibrary x11;
-    Handler previous = nullptr;
-};
-
 TEST_F (EditorTest, AboutCardTakesAndGivesBackKeyboardFocusOnScreen)
 {
-    const TolerantXErrors tolerant;
+    const testing_support::TolerantXErrors tolerant;
     auto editor = open();
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);

@@ -34,6 +34,9 @@ struct CelvaneEditorProbe
     juce::TextButton& inspire() { return editor.inspireButton; }
     juce::TextButton& evolve() { return editor.evolveButton; }
     juce::TextButton& undo() { return editor.undoButton; }
+    juce::TextButton& redo() { return editor.redoButton; }
+    EditHistory& history() { return editor.history; }
+    const std::array<juce::MemoryBlock, 2>& slots() const { return editor.slots; }
     LibraryPanel& library() { return editor.library; }
     CelvaneEditor::Flight& flight() { return editor.flight; }
     const juce::Array<juce::File>& userFiles() const { return editor.userFiles; }

@@ -2,6 +2,7 @@
 // the framework's asynchronous notifications, and mouse events as a pointer would send them.
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace testing_support
@@ -36,4 +37,30 @@ inline void click (juce::Component& target, float x, float y)
     target.mouseDown (event);
     target.mouseUp (event);
 }
+
+// JUCE installs its tolerant X error handlers only in stand-alone applications (hosts bring their own), so
+// a test that puts a window on a bare Xvfb lends the process one for the while: without it, Xlib's
+// default handler ends the process at the first property the missing window manager never defined.
+class TolerantXErrors
+{
+public:
+    TolerantXErrors()
+    {
+        if (x11.open ("libX11.so.6"))
+            if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
+                previous = set ([] (void*, void*) { return 0; });
+    }
+
+    ~TolerantXErrors()
+    {
+        if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
+            set (previous);
+    }
+
+private:
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    juce::DynamicLibrary x11;
+    Handler previous = nullptr;
+};
 } // namespace testing_support
