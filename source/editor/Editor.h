@@ -154,6 +154,8 @@ private:
     void installSoundHandlers();
     void closeLibrary();
     void installHistory();
+    /** Shows or hides the notice of a silent Standalone application. */
+    void showOutputState();
     void undoOrRedo (bool redo);
     void showComparison();
     void showHistory();
@@ -177,6 +179,8 @@ private:
     std::array<Dial, numDials> dials;
     Dial clockDial;
     juce::Label echoInfo;
+    juce::Label outputNotice;
+    juce::TextButton outputSettingsButton;
     juce::ComboBox soundMenu;
     juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton,
         redoButton;

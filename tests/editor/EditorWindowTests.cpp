@@ -11,6 +11,7 @@
 #include "processor/CelvaneProcessor.h"
 #include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
+#include "editor/AudioOutput.h"
 #include "support/ProcessorHarness.h"
 
 namespace
@@ -533,6 +534,42 @@ TEST_F (EditorTest, AboutCardOpensOnceAndClosesByButtonEscapeAndOutsideClick)
     openCard();
     editor.reset();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F (EditorTest, AStandaloneWithoutAnOpenOutputSaysSoAndOffersItsAudioSettings)
+{
+    // Inside a host nobody provides the output's state: never a notice.
+    auto editor = open();
+    CelvaneEditorProbe probe { *editor };
+    editor->updateIndicators();
+    EXPECT_FALSE (probe.outputNotice().isVisible());
+
+    bool deviceOpen = false;
+    int settingsShown = 0;
+    celvane::audioOutput::provide ({ [&deviceOpen] { return deviceOpen; }, [&settingsShown] { ++settingsShown; } });
+    const struct Withdraw
+    {
+        ~Withdraw() { celvane::audioOutput::provide ({}); }
+    } withdraw;
+
+    editor->updateIndicators();
+    EXPECT_TRUE (probe.outputNotice().isVisible());
+    EXPECT_TRUE (probe.outputNotice().getText().startsWith ("No audio output is open"));
+    ASSERT_TRUE (probe.outputSettings().isVisible());
+    probe.outputSettings().triggerClick();
+    pump();
+    EXPECT_EQ (settingsShown, 1);
+
+    deviceOpen = true;
+    editor->updateIndicators();
+    EXPECT_FALSE (probe.outputNotice().isVisible());
+    EXPECT_FALSE (probe.outputSettings().isVisible());
+
+    // A window opened while the device is closed shows the notice from the start.
+    deviceOpen = false;
+    editor.reset();
+    editor = open();
+    EXPECT_TRUE (CelvaneEditorProbe { *editor }.outputNotice().isVisible());
 }
 
 TEST_F (EditorTest, AboutCardTakesAndGivesBackKeyboardFocusOnScreen)

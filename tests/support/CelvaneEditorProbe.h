@@ -11,6 +11,8 @@ struct CelvaneEditorProbe
     juce::TextButton& tab (int i) { return editor.tabs[(size_t) i]; }
     CelvaneEditor::Dial& dial (int row) { return row == CelvaneEditor::numDials ? editor.clockDial : editor.dials[(size_t) row]; }
     juce::Label& echoInfo() { return editor.echoInfo; }
+    juce::Label& outputNotice() { return editor.outputNotice; }
+    juce::TextButton& outputSettings() { return editor.outputSettingsButton; }
     juce::ComboBox& spaceModules() { return editor.spaceModules; }
     juce::ComboBox& keyboardSize() { return editor.keyboardSize; }
     juce::ComboBox& keyboardOctave() { return editor.keyboardOctave; }
