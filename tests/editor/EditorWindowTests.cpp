@@ -572,6 +572,17 @@ TEST_F (EditorTest, AStandaloneWithoutAnOpenOutputSaysSoAndOffersItsAudioSetting
     EXPECT_TRUE (CelvaneEditorProbe { *editor }.outputNotice().isVisible());
 }
 
+TEST (AboutCard, ItsNoticeNamesTheLicenceTheSourceShipsUnder)
+{
+    const auto licence = juce::File (CELVANE_TEST_DATA).getParentDirectory().getParentDirectory().getChildFile ("LICENSE");
+    ASSERT_TRUE (licence.existsAsFile());
+    const auto text = licence.loadFileAsString();
+    ASSERT_TRUE (text.contains ("GNU GENERAL PUBLIC LICENSE") && text.contains ("Version 3"));
+    const auto notice = yelvo::InstrumentAbout::notice();
+    EXPECT_TRUE (notice.contains ("GNU GPL v3")) << notice;
+    EXPECT_FALSE (notice.containsIgnoreCase ("all rights reserved")) << notice;
+}
+
 TEST_F (EditorTest, AboutCardTakesAndGivesBackKeyboardFocusOnScreen)
 {
     const testing_support::TolerantXErrors tolerant;
