@@ -7,7 +7,18 @@
 namespace
 {
 bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+// The library compares and copies even empty blocks through memcmp and memcpy with null pointers.
+bool sameBlock (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+}
 } // namespace
+
+bool EditHistory::Comparison::operator== (const Comparison& other) const
+{
+    return activeSlot == other.activeSlot && sameBlock (slots[0], other.slots[0]) && sameBlock (slots[1], other.slots[1]);
+}
 
 EditHistory::EditHistory (CelvaneProcessor& owner)
     : processor (owner), gestureOpen ((size_t) owner.getParameters().size(), false)

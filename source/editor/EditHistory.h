@@ -22,10 +22,7 @@ public:
         int activeSlot = 0;
         std::array<juce::MemoryBlock, 2> slots;
 
-        bool operator== (const Comparison& other) const
-        {
-            return activeSlot == other.activeSlot && slots == other.slots;
-        }
+        bool operator== (const Comparison& other) const;
     };
 
     /** Steps kept for undo; the oldest is forgotten beyond this. */

@@ -102,7 +102,9 @@ void CelvaneEditor::installHistory()
     history.setComparison (
         [this] { return EditHistory::Comparison { activeSlot, slots }; },
         [this] (const EditHistory::Comparison& comparison) {
-            slots = comparison.slots;
+            // Copied by construction: the library's assignment hands memcpy a null pointer for an empty block.
+            for (size_t i = 0; i < slots.size(); ++i)
+                slots[i] = juce::MemoryBlock (comparison.slots[i]);
             activeSlot = comparison.activeSlot;
             showComparison();
         });

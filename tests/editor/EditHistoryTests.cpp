@@ -28,8 +28,12 @@ struct Shown
 
     bool operator== (const Shown& other) const
     {
+        // Empty blocks are compared by size: the library's comparison hands memcmp null pointers.
+        const auto same = [] (const juce::MemoryBlock& a, const juce::MemoryBlock& b) {
+            return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
+        };
         return values == other.values && name == other.name && factory == other.factory && trimDb == other.trimDb
-               && slotB == other.slotB && slots == other.slots;
+               && slotB == other.slotB && same (slots[0], other.slots[0]) && same (slots[1], other.slots[1]);
     }
 };
 
@@ -62,14 +66,13 @@ struct History : testing::Test
 
     Shown shown() const
     {
-        Shown s;
+        Shown s { {}, {}, 0, 0.0f, false, probe.slots() };
         for (auto* parameter : processor.getParameters())
             s.values.push_back (parameter->getValue());
         s.name = processor.soundName();
         s.factory = processor.factoryIndex.load();
         s.trimDb = processor.trimDb.load();
         s.slotB = probe.compareB().getToggleState();
-        s.slots = probe.slots();
         return s;
     }
 
