@@ -252,7 +252,6 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     rebuildMenu();
     syncSound();
     setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
-    listenForShortcuts (*this);
 
     // Read the stored width first: setting the limits already resizes the empty window to the smallest
     // size, and that layout would overwrite the stored width with 840.

@@ -34,8 +34,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever in the window the focus is (a text
-        field keeps its own). Message thread. */
+    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; a focused control passes these keys on to the
+        window, a text field keeps them for its own typing. Message thread. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** The window's look: palette, typeface and the drawing of dials, sliders, buttons and menus. */
@@ -159,8 +159,6 @@ private:
     void undoOrRedo (bool redo);
     void showComparison();
     void showHistory();
-    /** Lets every control pass the undo keys to the window before using them itself. */
-    void listenForShortcuts (juce::Component& component);
     /** Where the chooser of Open (the sound folder) or Save as (the sound's cleaned name in it) starts. */
     juce::File browseStart (bool save) const;
     /** The chooser's result: the empty file when cancelled. */
@@ -185,12 +183,6 @@ private:
     juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton,
         redoButton;
     EditHistory history;
-    struct Shortcuts : juce::KeyListener
-    {
-        explicit Shortcuts (CelvaneEditor& e) : editor (e) {}
-        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-        CelvaneEditor& editor;
-    } shortcuts { *this };
     std::array<juce::TextButton, numPages> tabs;
     yelvo::InstrumentAbout about;
     PerformanceKeyboard keyboard;

@@ -153,22 +153,6 @@ bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-bool CelvaneEditor::Shortcuts::keyPressed (const juce::KeyPress& key, juce::Component* origin)
-{
-    // A text field undoes its own typing.
-    if (dynamic_cast<juce::TextEditor*> (origin) != nullptr)
-        return false;
-    return editor.keyPressed (key);
-}
-
-void CelvaneEditor::listenForShortcuts (juce::Component& component)
-{
-    if (&component != this)
-        component.addKeyListener (&shortcuts);
-    for (auto* child : component.getChildren())
-        listenForShortcuts (*child);
-}
-
 void CelvaneEditor::rebuildMenu()
 {
     soundMenu.clear (juce::dontSendNotification);

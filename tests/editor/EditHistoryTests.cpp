@@ -291,5 +291,15 @@ TEST_F (History, TheUndoKeysReachTheWindowFromAFocusedControlOnScreen)
     EXPECT_EQ (shown(), before);
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('y', ctrl, 'y')));
     EXPECT_EQ (shown(), after);
+
+    // The library's search field undoes its own typing instead.
+    press (probe.browse());
+    auto& query = probe.library().query;
+    query.grabKeyboardFocus();
+    ASSERT_TRUE (query.hasKeyboardFocus (false));
+    query.insertTextAtCaret ("glass");
+    peer->handleKeyPress (juce::KeyPress ('z', ctrl, 'z'));
+    EXPECT_EQ (query.getText(), "");
+    EXPECT_EQ (shown(), after);
     editor->removeFromDesktop();
 }
