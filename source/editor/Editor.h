@@ -153,6 +153,8 @@ private:
     void browse (bool save);
     void installSoundHandlers();
     void closeLibrary();
+    /** Runs a sound operation as one step of the edit history, then shows the sound. */
+    void changeSound (const std::function<void()>& change);
     void installHistory();
     /** Shows or hides the notice of a silent Standalone application. */
     void showOutputState();

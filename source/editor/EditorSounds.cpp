@@ -48,20 +48,12 @@ void CelvaneEditor::installSoundHandlers()
     // Previous and next step through the factory bank only; from a user sound (index -1) next goes to
     // the first sound and previous to the last.
     previousButton.onClick = [this] {
-        const int n = bankSize();
-        {
-            const EditHistory::Edit edit (history);
+        changeSound ([this] {
+            const int n = bankSize();
             processor.factory ((juce::jmax (processor.factoryIndex.load(), 0) + n - 1) % n);
-        }
-        syncSound();
+        });
     };
-    nextButton.onClick = [this] {
-        {
-            const EditHistory::Edit edit (history);
-            processor.factory ((processor.factoryIndex.load() + 1) % bankSize());
-        }
-        syncSound();
-    };
+    nextButton.onClick = [this] { changeSound ([this] { processor.factory ((processor.factoryIndex.load() + 1) % bankSize()); }); };
     browseButton.onClick = [this] { showLibrary (! library.isVisible()); };
     favouriteButton.onClick = [this] { library.toggleStar(); };
     compareA.onClick = [this] { compare (0); };
@@ -73,20 +65,8 @@ void CelvaneEditor::installSoundHandlers()
         statusTicks = copyTicks;
         repaint();
     };
-    inspireButton.onClick = [this] {
-        {
-            const EditHistory::Edit edit (history);
-            processor.inspire();
-        }
-        syncSound();
-    };
-    evolveButton.onClick = [this] {
-        {
-            const EditHistory::Edit edit (history);
-            processor.evolve();
-        }
-        syncSound();
-    };
+    inspireButton.onClick = [this] { changeSound ([this] { processor.inspire(); }); };
+    evolveButton.onClick = [this] { changeSound ([this] { processor.evolve(); }); };
     undoButton.onClick = [this] { undoOrRedo (false); };
     redoButton.onClick = [this] { undoOrRedo (true); };
     openButton.onClick = [this] { browse (false); };
@@ -95,6 +75,15 @@ void CelvaneEditor::installSoundHandlers()
     library.onChoose = [this] (int id) { selectSound (id); };
     library.onClose = [this] { closeLibrary(); };
     library.onStarsChanged = [this] { favouriteButton.setToggleState (library.starred(), juce::dontSendNotification); };
+}
+
+void CelvaneEditor::changeSound (const std::function<void()>& change)
+{
+    {
+        const EditHistory::Edit edit (history);
+        change();
+    }
+    syncSound();
 }
 
 void CelvaneEditor::installHistory()
