@@ -40,11 +40,8 @@ void EditHistory::setComparison (std::function<Comparison()> read, std::function
 
 EditHistory::Edit::Edit (EditHistory& owner, bool changesComparison) : history (owner)
 {
-    if (history.openEdits++ == 0)
-        history.open (changesComparison);
-    else if (changesComparison && history.pending.has_value() && ! history.pending->comparison.has_value()
-             && history.readComparison)
-        history.pending->comparison = history.readComparison(); // only Edits change the slots
+    ++history.openEdits;
+    history.open (changesComparison);
 }
 
 EditHistory::Edit::~Edit()
@@ -72,7 +69,8 @@ void EditHistory::open (bool withComparison)
 {
     if (pending.has_value())
     {
-        // Gestures still running or just ended join this step; the slots are as they were when they began.
+        // Joins the step already open (gestures still running or just ended, or an outer Edit); only
+        // Edits change the slots, so they still are as they were when that step began.
         if (withComparison && ! pending->comparison.has_value() && readComparison)
             pending->comparison = readComparison();
         return;
