@@ -235,16 +235,27 @@ TEST_F (History, HostAutomationAndOtherThreadsAreNeverRecordedAndUndoLeavesThemA
         foundation->endChangeGesture();
     }).join();
     foundation->setValueNotifyingHost (foundationBefore);
+
+    // A session the host restores replaces the state at once, without gestures.
+    {
+        CelvaneProcessor other;
+        other.factory (3);
+        juce::MemoryBlock session;
+        other.getStateInformation (session);
+        processor.setStateInformation (session.getData(), (int) session.getSize());
+    }
     pump();
+    ASSERT_EQ (processor.factoryIndex.load(), 3);
     EXPECT_FALSE (probe.history().canUndo());
     EXPECT_FALSE (probe.undo().isEnabled());
 
     // A dial edit, then automation of another row: undo takes back only the dial's own change.
+    const auto restored = foundation->getValue();
     drag (probe.dial (celvane::sound::foundation).slider, { 54, 60 }, { { 54, 20 } });
-    ASSERT_NE (foundation->getValue(), foundationBefore);
+    ASSERT_NE (foundation->getValue(), restored);
     carrier->setValueNotifyingHost (0.7f);
     press (probe.undo());
-    EXPECT_EQ (foundation->getValue(), foundationBefore);
+    EXPECT_EQ (foundation->getValue(), restored);
     EXPECT_FLOAT_EQ (carrier->getValue(), 0.7f);
 }
 
