@@ -10,6 +10,7 @@ using celvane::Harmony;
 
 constexpr float padVelocity = 0.78f;
 constexpr juce::juce_wchar sharpSign = 0x266f;
+constexpr juce::juce_wchar flatSign = 0x266d;
 constexpr int padChannel = 1;
 
 const juce::String padKeysInfo = "Pad bank trigger keys: MIDI 48 to 60.";
@@ -264,8 +265,9 @@ void HarmonyPanel::refresh()
 
 juce::String HarmonyPanel::padText (int pad) const
 {
-    // The window's typeface has no music sharp sign; the number sign reads the same, as in the step grid.
-    return juce::String (pad + 1) + "   " + processor.harmony.padName (pad).replaceCharacter (sharpSign, '#');
+    // The window's typeface has no music sharp or flat sign; "#" and "b" read the same, as in the step grid.
+    return juce::String (pad + 1) + "   "
+           + processor.harmony.padName (pad).replaceCharacter (sharpSign, '#').replaceCharacter (flatSign, 'b');
 }
 
 void HarmonyPanel::showTiming (bool on)

@@ -69,7 +69,7 @@ protected:
 TEST_F (HarmonyPanelTest, PadSoundsItsChordWhileHeldWithoutLatch)
 {
     auto& second = pad (1);
-    EXPECT_EQ (second.getButtonText(), "2   A#"); // the sharp the window's typeface can draw
+    EXPECT_EQ (second.getButtonText(), "2   Bb"); // the flat the window's typeface can draw
     press (second);
     EXPECT_TRUE (padSounds (1));
     EXPECT_TRUE (second.getToggleState());

@@ -56,12 +56,14 @@ expect_error "demo longer than a lowered limit" "limit of 0:00:01" --max-length 
 expect_error "folder as MIDI file" "is a folder" "$work/folder.mid"
 expect_error "sound index names the range" "0..137" --sound 999
 expect_error "sound name suggests" "did you mean First Ignition" --sound "First Ignitoin"
+expect_error "a word of a sound name suggests it" "did you mean Tin Lantern" --sound "lantern"
 expect_error "pattern index names the range" "0..29" --pattern 30
 expect_error "bars without a pattern" "needs --pattern" --bars 4
 expect_error "clip without a pattern" "needs --pattern" --export-midi "$work/clip.mid"
 expect_error "missing sound file" "not found" --clv "$work/absent.clv"
 expect_error "folder as sound file" "is a folder" --clv "$work/folder.mid"
 expect_error "unknown id suggests ids and names" "did you mean rise (Attack)" --set attack=0.5
+expect_error "a value beyond the tolerance is still refused" "outside 0.001..8" --set rise=0.0008
 expect_error "fractional choice index" "echoSync is a choice" --set echoSync=2.5
 expect_error "unknown choice name" "no choice 1/5" --set echoSync=1/5
 expect_error "fractional whole-number parameter" "whole number" --set seqLength=7.5
@@ -119,6 +121,25 @@ fi
 [ "$("$render" --list-params | tail -n +2 | grep -vc '^ ')" -eq 250 ] || { echo "FAIL (list-params): not 250 parameters"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q 'choices: 0 Free | 1 1/32 T' || { echo "FAIL (list-params): echoSync choices"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^cutoff  *Low-pass  *90..16000 Hz  *2200$' || { echo "FAIL (list-params): cutoff default"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqTempo  *Internal tempo  *30..240 BPM  *96$' || { echo "FAIL (list-params): tempo unit"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqSwing  *Pattern swing  *0..65 % (whole)  *4$' || { echo "FAIL (list-params): swing unit"; failures=$((failures + 1)); }
+"$render" --list-patterns | grep -q '^ 0  Telemetry .* root A2 ' || { echo "FAIL (list-patterns): MIDI 45 is A2, as MIDI 60 is C4"; failures=$((failures + 1)); }
+
+# Every range end and every default the listing prints is accepted as it is printed.
+for column in 1 2 3; do
+    settings=()
+    while read -r id low high default; do
+        case $column in 1) value=$low ;; 2) value=$high ;; 3) value=$default ;; esac
+        settings+=(--set "$id=$value")
+    done < <("$render" --list-params | tail -n +2 | grep -v '^ ' \
+             | sed -nE 's/^([A-Za-z0-9]+) .* (-?[0-9.]+)\.\.(-?[0-9.]+)( [^ ]+)?( \(whole\))? +(-?[0-9.]+)$/\1 \2 \3 \6/p')
+    [ "${#settings[@]}" -gt 400 ] || { echo "FAIL (range ends): only ${#settings[@]} settings read from the listing"; failures=$((failures + 1)); }
+    "$render" --tail 0 "${settings[@]}" -o "$work/ends.wav" >/dev/null 2>"$work/stderr" \
+        || { echo "FAIL (range ends, column $column): $(cat "$work/stderr")"; failures=$((failures + 1)); }
+    rm -f "$work/ends.wav"
+done
+
 [ "$("$render" --list-patterns | wc -l)" -eq 30 ] || { echo "FAIL (list-patterns): not 30 patterns"; failures=$((failures + 1)); }
 "$render" --version | grep -qx 'celvane-render [0-9]*\.[0-9]*\.[0-9]*' || { echo "FAIL (version)"; failures=$((failures + 1)); }
 

@@ -90,7 +90,7 @@ int findSound (const juce::String& text, juce::String& error)
             return (int) i;
         names.add (sounds[i].name);
     }
-    const auto near = render::nearest (text, names);
+    const auto near = render::nearestNames (text, names);
     error = "no factory sound named " + text
             + (near.isEmpty() ? juce::String() : "; did you mean " + near.joinIntoString (", ") + "?")
             + " (a name or an index " + range + ", see --list-sounds)";

@@ -5,6 +5,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "content/Bank.h"
+#include "editor/AudioOutput.h"
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "processor/CelvaneProcessor.h"
@@ -27,6 +28,7 @@ struct Options
     juce::File folder = juce::File::getCurrentWorkingDirectory();
     bool timing = false;  // the chords page in its strum-timing view
     bool playing = false; // the pattern running on its own clock, caught mid-bar
+    bool silent = false;  // the Standalone's notice of an output that is not open
     bool check = false;
     bool help = false;
 };
@@ -38,7 +40,7 @@ juce::String usage()
 {
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
-           "                        [--check]\n"
+           "                        [--silent] [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -49,6 +51,7 @@ juce::String usage()
            "  --library  also library.png: the library panel open with this search (\"\" for none)\n"
            "  --timing   the chords page in its strum-timing view, written as chords-timing.png\n"
            "  --playing  the step pattern playing on its own clock, caught mid-bar; file names end in -playing\n"
+           "  --silent   the window as the Standalone shows it with no audio output open\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -82,6 +85,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.check = true;
         else if (argument == "--timing")
             options.timing = true;
+        else if (argument == "--silent")
+            options.silent = true;
         else if (argument == "--playing")
             options.playing = true;
         else if (! hasValue)
@@ -285,6 +290,9 @@ int run (const Options& options)
     processor.editorWidth.store (juce::jlimit (840, 1764, options.width));
     if (options.orbit >= 0.0f)
         playNote (processor, options.orbit);
+
+    if (options.silent)
+        celvane::audioOutput::provide ({ [] { return false; }, [] {} });
 
     juce::Array<juce::File> written;
     bool failed = false;
