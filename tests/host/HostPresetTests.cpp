@@ -15,38 +15,9 @@
 
 namespace
 {
-constexpr const char* uri = "https://yelvo.audio/plugins/celvane";
+using hosted::uri;
 
-struct Lv2Host
-{
-    juce::File home = juce::File::createTempFile ("home");
-    std::unique_ptr<juce::LV2PluginFormat> format;
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    Lv2Host()
-    {
-        // Only the built bundle: an installed copy in the user's ~/.lv2 has the same URI.
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        format = std::make_unique<juce::LV2PluginFormat>();
-        const auto folder = juce::File (CELVANE_LV2_PATH).getParentDirectory();
-        format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
-        format->findAllTypesForFile (types, uri);
-    }
-
-    ~Lv2Host()
-    {
-        types.clear();
-        format.reset();
-        home.deleteRecursively();
-    }
-};
-
-Lv2Host& lv2()
-{
-    static Lv2Host shared;
-    return shared;
-}
+using hosted::lv2;
 
 struct Vst3Host
 {

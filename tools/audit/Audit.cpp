@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+using audit::median;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -280,15 +282,6 @@ void parallel (int first, int last, int jobs, Work work)
         });
     for (auto& thread : threads)
         thread.join();
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 // Each parameter mapped to 0..1 as the host's dial sees it (skewed range), master left out.

@@ -19,14 +19,6 @@ namespace audit
 {
 namespace
 {
-    double median (std::vector<double> values)
-    {
-        if (values.empty())
-            return 0.0;
-        std::sort (values.begin(), values.end());
-        const auto n = values.size();
-        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-    }
 
     bool number (const std::string& text, double& value)
     {
@@ -44,6 +36,15 @@ namespace
         return true;
     }
 } // namespace
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
 
 LevelSummary summariseLevels (const std::vector<double>& levels)
 {

@@ -36,6 +36,9 @@ struct LevelSummary
     bool holds = false; // every sound but the fixed kick within tolerance, and the kicks beside the drums
 };
 
+/** The median of values (0 when there are none). */
+double median (std::vector<double> values);
+
 /** Each family's median from the levels of the whole bank (silent sounds left out) and each sound's
     distance from it; the kicks' median against the pooled levels of the other drum families. */
 LevelSummary summariseLevels (const std::vector<double>& levels);

@@ -75,20 +75,17 @@ juce::String label (const juce::RangedAudioParameter& parameter)
 {
     return parameter.getParameterID() + " (" + parameter.getName (64) + ")";
 }
-} // namespace
 
-juce::StringArray nearest (const juce::String& text, const juce::StringArray& candidates)
+/** Up to three candidates near enough to wanted to be a slip (a third of its letters, at least two),
+    closest first; distanceOf scores one lower-case candidate. */
+template <typename Distance>
+juce::StringArray closest (const juce::String& wanted, const juce::StringArray& candidates, Distance distanceOf)
 {
-    const auto wanted = text.toLowerCase();
-    // Near enough to be a slip: a third of the word, and at least two letters.
     const int limit = juce::jmax (2, wanted.length() / 3);
     std::vector<std::pair<int, int>> scored; // distance, index
     for (int i = 0; i < candidates.size(); ++i)
-    {
-        const auto distance = editDistance (wanted, candidates[i].toLowerCase());
-        if (distance <= limit)
+        if (const int distance = distanceOf (candidates[i].toLowerCase()); distance <= limit)
             scored.emplace_back (distance, i);
-    }
     std::stable_sort (scored.begin(), scored.end(), [] (auto& x, auto& y) { return x.first < y.first; });
     juce::StringArray result;
     for (const auto& [distance, index] : scored)
@@ -96,28 +93,24 @@ juce::StringArray nearest (const juce::String& text, const juce::StringArray& ca
             result.add (candidates[index]);
     return result;
 }
+} // namespace
+
+juce::StringArray nearest (const juce::String& text, const juce::StringArray& candidates)
+{
+    const auto wanted = text.toLowerCase();
+    return closest (wanted, candidates, [&wanted] (const juce::String& candidate) { return editDistance (wanted, candidate); });
+}
 
 juce::StringArray nearestNames (const juce::String& text, const juce::StringArray& names)
 {
     const auto wanted = text.trim().toLowerCase();
-    const int limit = juce::jmax (2, wanted.length() / 3);
-    std::vector<std::pair<int, int>> scored; // distance, index
-    for (int i = 0; i < names.size(); ++i)
-    {
-        const auto name = names[i].toLowerCase();
+    return closest (wanted, names, [&wanted] (const juce::String& name) {
         // A part of a name ("lantern") is as good as the whole; a word of it may carry the slip.
         int distance = wanted.length() >= 3 && name.contains (wanted) ? 0 : editDistance (wanted, name);
         for (const auto& word : juce::StringArray::fromTokens (name, " -/", {}))
             distance = juce::jmin (distance, editDistance (wanted, word));
-        if (distance <= limit)
-            scored.emplace_back (distance, i);
-    }
-    std::stable_sort (scored.begin(), scored.end(), [] (auto& x, auto& y) { return x.first < y.first; });
-    juce::StringArray result;
-    for (const auto& [distance, index] : scored)
-        if (result.size() < 3)
-            result.add (names[index]);
-    return result;
+        return distance;
+    });
 }
 
 juce::String describeParameters (const juce::AudioProcessor& processor)
