@@ -74,7 +74,7 @@ protected:
     }
 
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("celvane-editor-home", {});
+                          .getChildFile ("celvane-editor-home-" + juce::Uuid().toString());
     juce::String previousHome;
     CelvaneProcessor processor;
 };

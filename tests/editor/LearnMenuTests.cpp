@@ -80,7 +80,7 @@ protected:
     }
 
     const TolerantXErrors tolerant; // menus and windows on a bare Xvfb, until the editor has gone
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("celvane-learn-home", {});
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("celvane-learn-home-" + juce::Uuid().toString());
     juce::String previousHome;
     CelvaneProcessor processor;
     std::unique_ptr<CelvaneEditor> editor;
