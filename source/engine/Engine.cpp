@@ -54,6 +54,8 @@ namespace
 
 Engine::Engine()
 {
+    for (int key = 0; key < (int) keyFrequencies.size(); ++key)
+        keyFrequencies[(std::size_t) key] = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
     values = targetValues = defaultValues();
     prepare (48000.0, targetValues, 0.0f);
 }
@@ -153,6 +155,9 @@ void Engine::recover() noexcept
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
 {
     jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
+    const float keyHz = keyFrequencies[(std::size_t) key];
+    if (! (keyHz > 0.0f))
+        return; // a key the tuning leaves unmapped
     columnsCurrent = false;
 
     int chosen = -1;
@@ -197,7 +202,7 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.noteId = noteId;
     v.keyIndex = keyIndex;
     v.velocityGain = 0.84f * velocity + 0.16f;
-    v.frequency = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
+    v.frequency = keyHz;
 
     const float seedSum = (float) (v.serial % 97) * 0.167f + (float) key * 0.137f;
     v.seed = seedSum - std::floor (seedSum);
@@ -302,6 +307,12 @@ void Engine::pressure (int channel, float value)
     jassert (channel >= 0 && channel < numChannels);
     if (std::isfinite (value)) // anything else would poison the channel's smoothed pressure for good
         channels[channel].pressure = std::clamp (value, 0.0f, 1.0f);
+}
+
+void Engine::tune (const std::array<float, 128>& keyHz) noexcept
+{
+    for (std::size_t key = 0; key < keyHz.size(); ++key)
+        keyFrequencies[key] = std::isfinite (keyHz[key]) && keyHz[key] > 0.0f ? keyHz[key] : 0.0f;
 }
 
 theory::KeySet Engine::soundingKeys() const

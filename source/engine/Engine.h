@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +223,10 @@ public:
     void bend (int channel, int value);
     /** Channel pressure 0..1. */
     void pressure (int channel, float value);
+    /** The frequency in Hz of every key (0 keeps a key silent): new notes start on it and sounding
+        ones glide to it over the 18 ms smoothing. Bends move a voice in semitones around it. Until
+        called, 12-tone equal temperament at 440 Hz. */
+    void tune (const std::array<float, 128>& keyHz) noexcept;
 
     /** Keys of the voices that are active and held or sustained. */
     theory::KeySet soundingKeys() const;
@@ -288,6 +293,7 @@ private:
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
+    std::array<float, 128> keyFrequencies {};
     double echoDelayLeft = 0.0, echoDelayRight = 0.0;
 
     // Effect chain.

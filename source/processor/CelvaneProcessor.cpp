@@ -1,6 +1,7 @@
 #include "CelvaneProcessor.h"
 
 #include "../editor/Editor.h"
+#include "../tuning/MidiTuning.h"
 
 #include <cmath>
 
@@ -189,6 +190,8 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (truncated (echoSyncValue) != 0)
         values[celvane::sound::echoTime] = synchronisedEchoMs (position);
     engine.parameters (values, trimDb.load (std::memory_order_relaxed));
+    if (tuningExchange.fetch (liveTuning))
+        engine.tune (liveTuning.hz);
 
     // Time-ordered merge of the three sources; on equal positions host, then pads, then sequencer.
     const juce::MidiBuffer* sources[] = { &midiMessages, &padBuffer, &sequenceBuffer };
@@ -214,6 +217,14 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         const auto metadata = *positions[chosen];
         ++positions[chosen];
+        if (tuning::isMidiTuning (metadata.data, metadata.numBytes))
+        {
+            // A tuning message retunes from its own sample on; notes before it keep the old tuning.
+            renderUntil (buffer, done, chosenPosition);
+            tuning::applyMidiTuning (metadata.data, metadata.numBytes, liveTuning);
+            engine.tune (liveTuning.hz);
+            continue;
+        }
         if (metadata.numBytes > 3 || ! isWhole (metadata.data, metadata.numBytes))
             continue;
 

@@ -113,8 +113,12 @@ bool CelvaneProcessor::holdsEachParameterOnce (const juce::ValueTree& state)
     // child's type, while the checks find the first: a second copy or a stray child would apply a
     // value no check has seen.
     std::set<juce::String> seen;
+    int tunings = 0;
     for (const auto& child : state)
     {
+        // The session's tuning rides beside the parameters, at most once; fromTree checks its content.
+        if (child.hasType (celvane::SessionTuning::type) && ++tunings == 1)
+            continue;
         const auto id = child.getProperty ("id").toString();
         if (! child.hasType ("PARAM") || child.getNumChildren() != 0 || parameters.getParameter (id) == nullptr
             || ! seen.insert (id).second)
@@ -255,6 +259,9 @@ juce::ValueTree CelvaneProcessor::snapshot()
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
+    // Left out in 12-tone equal, so such a session still opens in versions without tunings.
+    if (! sessionTuning.isDefault())
+        state.appendChild (sessionTuning.toTree(), nullptr);
     return state;
 }
 
@@ -287,6 +294,13 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         return false;
 
     if (! soundValuesValid (state))
+        return false;
+
+    // Older sessions, and a session left in 12-tone equal, have no tuning child. A sound file's is
+    // checked like the rest but never applied: the tuning belongs to the session.
+    celvane::SessionTuning storedTuning;
+    const auto tuningChild = state.getChildWithName (celvane::SessionTuning::type);
+    if (tuningChild.isValid() && ! celvane::SessionTuning::fromTree (tuningChild, storedTuning))
         return false;
 
     for (int tone = 2; tone <= 8; ++tone)
@@ -322,6 +336,8 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     juce::ValueTree applied (state.getType());
     for (const auto& child : state)
     {
+        if (child.hasType (celvane::SessionTuning::type))
+            continue;
         const auto id = child.getProperty ("id").toString();
         double value = 0.0;
         if (! readNumber (child.getProperty ("value"), value) || ! withinRange (*parameters.getParameter (id), value))
@@ -344,6 +360,9 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     sequence.clearCaptured();
     parameters.replaceState (applied);
     title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
+    juce::String unused;
+    if (full)
+        retune (storedTuning, unused); // cannot fail: fromTree has read both texts
     return true;
 }
 
@@ -369,6 +388,7 @@ bool CelvaneProcessor::writePatch (const juce::File& file)
     auto state = snapshot();
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
+    state.removeChild (state.getChildWithName (celvane::SessionTuning::type), nullptr); // the session's, not the sound's
     auto xml = state.createXml();
     if (xml == nullptr)
         return false;

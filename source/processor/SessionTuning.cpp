@@ -1,0 +1,119 @@
+#include "SessionTuning.h"
+
+#include "CelvaneProcessor.h"
+
+namespace celvane
+{
+namespace
+{
+    const juce::Identifier scaleNameId ("scaleName"), scaleId ("scale"), mapNameId ("mapName"), mapId ("map");
+} // namespace
+
+bool SessionTuning::build (tuning::Table& table, juce::String& reason) const
+{
+    if (isDefault())
+    {
+        table = tuning::equalTable();
+        return true;
+    }
+
+    tuning::Scale scale = tuning::equalTemperament();
+    if (scaleText.isNotEmpty() && ! tuning::readScale (scaleText, scale, reason))
+    {
+        reason = (scaleName.isNotEmpty() ? scaleName : juce::String ("The scale")) + ", " + reason;
+        return false;
+    }
+    tuning::KeyboardMap map;
+    if (mapText.isNotEmpty() && ! tuning::readKeyboardMap (mapText, map, reason))
+    {
+        reason = (mapName.isNotEmpty() ? mapName : juce::String ("The keyboard map")) + ", " + reason;
+        return false;
+    }
+    table = tuning::buildTable (scale, map);
+    return true;
+}
+
+juce::ValueTree SessionTuning::toTree() const
+{
+    juce::ValueTree tree (type);
+    const std::pair<const juce::Identifier&, const juce::String&> fields[] = {
+        { scaleNameId, scaleName }, { scaleId, scaleText }, { mapNameId, mapName }, { mapId, mapText } };
+    for (const auto& [id, value] : fields)
+        if (value.isNotEmpty())
+            tree.setProperty (id, value, nullptr);
+    return tree;
+}
+
+bool SessionTuning::fromTree (const juce::ValueTree& tree, SessionTuning& result)
+{
+    if (! tree.hasType (type) || tree.getNumChildren() != 0)
+        return false;
+
+    SessionTuning read;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto id = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (id);
+        if (! value.isString())
+            return false;
+        const auto text = value.toString();
+        if (id == scaleId || id == mapId)
+        {
+            if (text.length() > longestText)
+                return false;
+            (id == scaleId ? read.scaleText : read.mapText) = text;
+        }
+        else if (id == scaleNameId || id == mapNameId)
+        {
+            if (text.length() > longestName || text.containsAnyOf ("\r\n"))
+                return false;
+            (id == scaleNameId ? read.scaleName : read.mapName) = text;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if ((read.scaleName.isNotEmpty() && read.scaleText.isEmpty()) || (read.mapName.isNotEmpty() && read.mapText.isEmpty()))
+        return false;
+
+    tuning::Table table;
+    juce::String reason;
+    if (! read.build (table, reason))
+        return false;
+    result = read;
+    return true;
+}
+} // namespace celvane
+
+celvane::SessionTuning CelvaneProcessor::tuning() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return sessionTuning;
+}
+
+bool CelvaneProcessor::retune (const celvane::SessionTuning& next, juce::String& reason)
+{
+    tuning::Table table;
+    if (next.scaleText.length() > celvane::SessionTuning::longestText
+        || next.mapText.length() > celvane::SessionTuning::longestText)
+    {
+        reason = "The tuning file is too long";
+        return false;
+    }
+    if (! next.build (table, reason))
+        return false;
+
+    auto kept = next;
+    kept.scaleName = kept.scaleName.removeCharacters ("\r\n").substring (0, celvane::SessionTuning::longestName);
+    kept.mapName = kept.mapName.removeCharacters ("\r\n").substring (0, celvane::SessionTuning::longestName);
+    if (kept.scaleText.isEmpty())
+        kept.scaleName.clear();
+    if (kept.mapText.isEmpty())
+        kept.mapName.clear();
+    const juce::ScopedLock lock (stateLock);
+    sessionTuning = kept;
+    tuningExchange.publish (table);
+    tuningRevision.fetch_add (1);
+    return true;
+}
