@@ -157,6 +157,7 @@ private:
     celvane::Engine engine;
     celvane::ChordQueue pendingChords;
     juce::MidiBuffer padBuffer, sequenceBuffer;
+    juce::MidiBuffer shortEvents, longEvents; // the host's block split when it holds system-exclusive data
     std::array<std::array<float, 256>, 2> monoScratch {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CelvaneProcessor)
