@@ -2,6 +2,9 @@
 
 #include "CelvaneProcessor.h"
 
+#include <cstring>
+#include <filesystem>
+
 namespace celvane
 {
 namespace
@@ -30,6 +33,52 @@ bool SessionTuning::build (tuning::Table& table, juce::String& reason) const
         return false;
     }
     table = tuning::buildTable (scale, map);
+    return true;
+}
+
+bool SessionTuning::loadText (const juce::File& file, juce::String& text, juce::String& reason)
+{
+    std::error_code error;
+    const auto name = file.getFullPathName().toStdString();
+    const std::filesystem::path path (std::u8string (name.begin(), name.end()));
+    // A device or pipe could block the message thread or never end.
+    if (! std::filesystem::is_regular_file (path, error) || error)
+    {
+        reason = file.getFileName() + " is not a file that can be read";
+        return false;
+    }
+    const auto size = std::filesystem::file_size (path, error);
+    if (error || size > (std::uintmax_t) longestText)
+    {
+        reason = file.getFileName() + " is larger than a tuning file can be";
+        return false;
+    }
+
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+    if (! in.openedOk() || in.readIntoMemoryBlock (bytes, longestText + 1) > (size_t) longestText)
+    {
+        reason = file.getFileName() + " could not be read";
+        return false;
+    }
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto length = (int) bytes.getSize();
+    if (std::memchr (data, 0, (size_t) length) != nullptr)
+    {
+        reason = file.getFileName() + " is not a text file";
+        return false;
+    }
+    if (juce::CharPointer_UTF8::isValidString (data, length))
+    {
+        text = juce::String::fromUTF8 (data, length);
+        return true;
+    }
+    // Latin-1: every byte is the code point of the same number.
+    juce::String latin;
+    latin.preallocateBytes ((size_t) length * 2);
+    for (int i = 0; i < length; ++i)
+        latin += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[i]);
+    text = latin;
     return true;
 }
 
