@@ -10,6 +10,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "TuningMenu.h"
+
 class CelvaneProcessor;
 
 class HarmonyPanel : public juce::Component
@@ -52,6 +54,7 @@ public:
     juce::String padText (int pad) const;
 
     bool isTimingShown() const noexcept { return timingShown; }
+    TuningMenu& getTuningMenu() noexcept { return tuningMenu; }
     int getSelectedPad() const noexcept { return selectedPad; }
 
     void parentHierarchyChanged() override;
@@ -85,6 +88,7 @@ private:
     std::array<bool, numPads> padOn {};
     std::array<int, numWatched> snapshot {};
     juce::Label info;
+    TuningMenu tuningMenu;
     int selectedPad = 0;
     std::unique_ptr<juce::FileChooser> chooser;
 
