@@ -81,8 +81,12 @@ inline bool readDecimal (std::string_view word, double& value) noexcept
 inline juce::String quoted (std::string_view word)
 {
     constexpr std::size_t longestShown = 24;
-    const auto shown = juce::String::fromUTF8 (word.data(), (int) std::min (word.size(), longestShown));
-    return "\"" + shown + (word.size() > longestShown ? "...\"" : "\"");
+    std::size_t cut = std::min (word.size(), longestShown);
+    // Shortened between characters, never inside one: half a character would read as another.
+    while (cut > 0 && cut < word.size() && (static_cast<unsigned char> (word[cut]) & 0xC0) == 0x80)
+        --cut;
+    const auto shown = juce::String::fromUTF8 (word.data(), (int) cut);
+    return "\"" + shown + (cut < word.size() ? "...\"" : "\"");
 }
 
 inline juce::String at (int lineNumber, const juce::String& what)

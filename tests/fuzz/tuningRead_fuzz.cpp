@@ -1,7 +1,9 @@
-// The tuning readers take files from anywhere: any bytes read as a scale and as a keyboard map either
-// give a result or a one-line reason naming a line, never crash, and what reads builds a table of
-// audible frequencies. The same bytes as a system-exclusive body exercise the MIDI tuning messages.
+// The tuning readers take files from anywhere: any bytes, opened as the window and the renderer open a
+// tuning file, read as a scale and as a keyboard map either give a result or a one-line reason naming
+// a line, never crash, and what reads builds a table of audible frequencies. The same bytes as a
+// system-exclusive body exercise the MIDI tuning messages.
 #include "FuzzSupport.h"
+#include "processor/SessionTuning.h"
 #include "tuning/MidiTuning.h"
 #include "tuning/Table.h"
 
@@ -25,10 +27,13 @@ void checkReason (bool read, const juce::String& reason)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    static auto* file = new juce::TemporaryFile (".scl");
+    file->getFile().replaceWithData (data, size);
+    juce::String text, reason;
+    if (! celvane::SessionTuning::loadText (file->getFile(), text, reason))
+        text.clear(); // bytes no file reader accepts (a zero byte) still go to the tuning messages
 
     auto scale = tuning::equalTemperament();
-    juce::String reason;
     const bool scaleRead = tuning::readScale (text, scale, reason);
     checkReason (scaleRead, reason);
     if (! scaleRead && scale.size() != 12)

@@ -111,6 +111,18 @@ TEST (ScaleReader, RefusesBrokenFilesNamingTheLine)
     }
 }
 
+TEST (ScaleReader, AReasonQuotesALongWordWholeCharactersOnly)
+{
+    // 1 + 2 x 20 bytes: the 24th byte starts a character, so the quote stops before it.
+    const juce::String acute = juce::String::fromUTF8 ("\xc3\xa9");
+    const auto word = "a" + juce::String::repeatedString (acute, 20);
+    Scale scale;
+    juce::String reason;
+    EXPECT_FALSE (readScale ("D\n2\n" + word + "\n2/1\n", scale, reason));
+    EXPECT_EQ (reason, "line 3: \"a" + juce::String::repeatedString (acute, 11)
+                           + "...\" is neither cents (with a point) nor a ratio of whole numbers");
+}
+
 const char* const map432 = "! A 12-key map with two silent keys, A at 432 Hz\n"
                            "12\n0\n127\n60\n69\n432.0\n12\n"
                            "! mapping\n0\n1\n2\nx\n4\n5\n6\n7\n8\n9\nx\n";
