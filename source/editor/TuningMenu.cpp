@@ -1,3 +1,4 @@
+// The Tuning button's menu and file dialogs; every change goes through the processor's retune.
 #include "TuningMenu.h"
 
 #include "../processor/CelvaneProcessor.h"

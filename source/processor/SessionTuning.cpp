@@ -1,3 +1,5 @@
+// The session's tuning as host-state text and the processor's two tuning calls; the readers and the
+// table are the tuning folder's.
 #include "SessionTuning.h"
 
 #include "CelvaneProcessor.h"

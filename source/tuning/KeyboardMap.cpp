@@ -1,3 +1,4 @@
+// Reading Scala keyboard maps: the seven header numbers, then the mapping; and where a key falls in it.
 #include "KeyboardMap.h"
 
 #include "TextLines.h"

@@ -1,3 +1,5 @@
+// MIDI Tuning Standard messages, checked whole (length, data bytes, checksum, channels) before one
+// frequency changes; nothing here allocates, since the audio thread calls it for every such message.
 #include "MidiTuning.h"
 
 #include <algorithm>

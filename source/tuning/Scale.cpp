@@ -1,3 +1,5 @@
+// Reading Scala scale files line by line, refusing the whole file at the first line that breaks the
+// format; and the pitch of any degree across periods.
 #include "Scale.h"
 
 #include "TextLines.h"

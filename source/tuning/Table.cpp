@@ -1,3 +1,4 @@
+// The frequency table from a scale and a map, and the three-slot exchange that hands it to the audio thread.
 #include "Table.h"
 
 #include <algorithm>

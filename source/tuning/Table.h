@@ -14,8 +14,9 @@ namespace tuning
 struct Table
 {
     static constexpr int numKeys = 128;
-    static constexpr float lowestHz = 1.0f;     // a tuning may not push a key below audible motion
-    static constexpr float highestHz = 20000.0f; // nor above hearing
+    // Any tuning's keys are kept within these: far outside them a key is no pitch, only a risk to the voices.
+    static constexpr float lowestHz = 1.0f;
+    static constexpr float highestHz = 20000.0f;
 
     std::array<float, numKeys> hz {};
 
