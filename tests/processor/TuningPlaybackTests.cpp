@@ -222,6 +222,21 @@ TEST (TuningPlayback, MidiTuningMessagesRetuneLive)
     }
 }
 
+TEST (TuningPlayback, ATuningMessageReachesTheNotesOfItsOwnSampleAndTheScreenKeysStillPlay)
+{
+    // The host lists the note before the message at the same sample; the note still starts on the new
+    // pitch (a glide from the old one would pull the first 40 ms well below it).
+    const std::vector<std::uint8_t> message { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 69, 69, 0x40, 0x00, 0xF7 };
+    const double retunedHz = 440.0 * std::pow (2.0, 0.5 / 12.0);
+    TunedProcessor tuned;
+    tuned.processor.keyboardState.noteOn (1, 81, 0.9f); // the on-screen keyboard, pressed on the message thread
+    const auto left = tuned.play (0.5, withSysex (0, message, { { 0, on (69) } }));
+    const double early = 2.0 * celvane::testing::preciseFrequency (left, 0, 2048, retunedHz / 2.0, rate);
+    EXPECT_NEAR (celvane::testing::centsBetween (early, retunedHz), 0.0, 3.0);
+    const double screenKey = celvane::testing::preciseFrequency (left, 0, 12000, 440.0, rate);
+    EXPECT_NEAR (celvane::testing::centsBetween (screenKey, 440.0), 0.0, allowedCents) << "key 81 sounds at 440 Hz";
+}
+
 TEST (TuningPlayback, RetuningASoundingNoteGlidesWithoutAJump)
 {
     // A sounding voice moves to its key's new frequency over the parameters' smoothing time: the

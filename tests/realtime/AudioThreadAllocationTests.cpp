@@ -172,6 +172,9 @@ TEST (AudioThread, TuningsAndTuningMessagesAllocateNothing)
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, (juce::uint8) 90), b % 200);
         const auto& message = b % 3 == 0 ? singleNote : b % 3 == 1 ? octave : dump;
         midi.addEvent (message.data(), (int) message.size(), (b * 37) % 256);
+        // Other makers' system-exclusive data passes by without a copy on the heap too.
+        const juce::uint8 vendor[] { 0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0x00, 0x00, 0xF7 };
+        midi.addEvent (vendor, (int) sizeof (vendor), (b * 11) % 256);
         midi.ensureSize (4096);
     }
 
