@@ -93,6 +93,14 @@ TEST (TuningSession, SoundFilesAndComparisonSlotsLeaveTheSessionsTuningAlone)
     ASSERT_TRUE (other.readPatch (file));
     EXPECT_EQ (other.tuning().mapText, juce::String (map432)) << "reading a sound keeps the session's tuning";
 
+    // A sound file written by hand from a session carries a tuning: it is read, and the tuning is not.
+    const auto handMade = folder.root.getFile().getChildFile ("From session.clv");
+    ASSERT_TRUE (processor.snapshot().createXml()->writeTo (handMade));
+    ASSERT_TRUE (handMade.loadFileAsString().contains ("TUNING"));
+    ASSERT_TRUE (other.readPatch (handMade));
+    EXPECT_EQ (other.tuning().mapText, juce::String (map432));
+    EXPECT_TRUE (other.tuning().scaleText.isEmpty());
+
     // A comparison slot holds a whole state, tuning included; restoring its sound changes no tuning.
     const auto slot = stateOf (processor);
     other.restoreSound (slot);
