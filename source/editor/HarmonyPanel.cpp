@@ -327,6 +327,7 @@ void HarmonyPanel::bankChosen (bool save, const juce::File& chosen)
 void HarmonyPanel::setInfo (const juce::String& text)
 {
     info.setText (text, juce::dontSendNotification);
+    info.setTooltip (text); // a long reason may not fit the line
 }
 
 void HarmonyPanel::parentHierarchyChanged()
