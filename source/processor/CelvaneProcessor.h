@@ -108,6 +108,7 @@ public:
     std::atomic<int> soundRevision { 0 };
     std::atomic<double> tempoBpm { 96.0 };
     std::atomic<int> tuningRevision { 0 }; // raised by every retune
+    std::atomic<std::uint64_t> silentKeys[2] {}; // keys the session's tuning leaves unmapped, as in soundingKeys
 
     std::atomic<float> trimDb { 0.0f };
     std::atomic<int> factoryIndex { 0 };

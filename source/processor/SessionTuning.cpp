@@ -162,9 +162,16 @@ bool CelvaneProcessor::retune (const celvane::SessionTuning& next, juce::String&
         kept.scaleName.clear();
     if (kept.mapText.isEmpty())
         kept.mapName.clear();
+    std::uint64_t silent[2] {};
+    for (int key = 0; key < tuning::Table::numKeys; ++key)
+        if (table.hz[(std::size_t) key] <= 0.0f)
+            silent[key / 64] |= std::uint64_t { 1 } << (key % 64);
+
     const juce::ScopedLock lock (stateLock);
     sessionTuning = kept;
     tuningExchange.publish (table);
+    silentKeys[0].store (silent[0]);
+    silentKeys[1].store (silent[1]);
     tuningRevision.fetch_add (1);
     return true;
 }
