@@ -446,6 +446,14 @@ void CelvaneEditor::updateIndicators()
     if (! library.isVisible())
         flight.refresh();
 
+    const int tuning = processor.tuningRevision.load();
+    if (tuning != shownTuning)
+    {
+        shownTuning = tuning;
+        tuningLabel = TuningMenu::label (processor.tuning());
+        shownTonic = -1; // the key display shares its place with the tuning's name
+    }
+
     const int tonic = (int) raw (processor, "tonic"), scale = (int) raw (processor, "scale");
     if (tonic != shownTonic || scale != shownScale)
     {

@@ -196,6 +196,8 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 2> keyboardAttachments;
     std::array<juce::ComboBox, 2> effectMenus;
     int shownTonic = -1, shownScale = -1;
+    int shownTuning = -1;
+    juce::String tuningLabel; // the footer's name of the session's tuning; empty in 12-tone equal
     int spaceModule = 0;
     int shownKeys = -1, shownOctave = -1;
     std::unique_ptr<juce::FileChooser> chooser;

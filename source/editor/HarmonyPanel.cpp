@@ -39,6 +39,7 @@ juce::String gapId (int tone) { return "chordGap" + juce::String (tone); }
 
 HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
     : processor (owner),
+      tuningMenu (owner),
       bankFolder (CelvaneProcessor::library().getSiblingFile ("Chord Banks"))
 {
     setName ("Chords");
@@ -167,6 +168,9 @@ HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
     info.setColour (juce::Label::textColourId, juce::Colour (infoColour));
     info.setText (padKeysInfo, juce::dontSendNotification);
     addAndMakeVisible (info);
+
+    tuningMenu.onStatus = [this] (const juce::String& text) { setInfo (text); };
+    addAndMakeVisible (tuningMenu);
 
     selectedPad = 0;
     showSelectedPad();
@@ -327,6 +331,7 @@ void HarmonyPanel::bankChosen (bool save, const juce::File& chosen)
 void HarmonyPanel::setInfo (const juce::String& text)
 {
     info.setText (text, juce::dontSendNotification);
+    info.setTooltip (text); // a long reason may not fit the line
 }
 
 void HarmonyPanel::parentHierarchyChanged()
@@ -349,7 +354,8 @@ void HarmonyPanel::resized()
     saveButton.setBounds (104, 125, 86, 28);
     latchButton.setBounds (206, 125, 65, 28);
     releaseButton.setBounds (277, 125, 106, 28);
-    info.setBounds (397, 123, 413, 31);
+    info.setBounds (397, 123, 297, 31);
+    tuningMenu.setBounds (704, 125, 104, 28);
     timingButton.setBounds (815, 125, 110, 28);
 
     for (int i = 0; i < numGapSliders; ++i)

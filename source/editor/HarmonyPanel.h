@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ControllerLearning.h"
+#include "TuningMenu.h"
 
 class CelvaneProcessor;
 
@@ -54,6 +55,7 @@ public:
     juce::String padText (int pad) const;
 
     bool isTimingShown() const noexcept { return timingShown; }
+    TuningMenu& getTuningMenu() noexcept { return tuningMenu; }
     int getSelectedPad() const noexcept { return selectedPad; }
 
     void parentHierarchyChanged() override;
@@ -87,6 +89,7 @@ private:
     std::array<bool, numPads> padOn {};
     std::array<int, numWatched> snapshot {};
     juce::Label info;
+    TuningMenu tuningMenu;
     int selectedPad = 0;
     std::unique_ptr<juce::FileChooser> chooser;
 

@@ -58,6 +58,8 @@ Engine::Engine()
 {
     std::fill (std::begin (managers), std::end (managers), -1);
     std::fill (std::begin (bendRanges), std::end (bendRanges), defaultBendSemitones);
+    for (int key = 0; key < (int) keyFrequencies.size(); ++key)
+        keyFrequencies[(std::size_t) key] = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
     values = targetValues = defaultValues();
     prepare (48000.0, targetValues, 0.0f);
 }
@@ -155,6 +157,9 @@ void Engine::recover() noexcept
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
 {
     jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
+    const float keyHz = keyFrequencies[(std::size_t) key];
+    if (! (keyHz > 0.0f))
+        return; // a key the tuning leaves unmapped
     columnsCurrent = false;
 
     int chosen = -1;
@@ -199,7 +204,7 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.noteId = noteId;
     v.keyIndex = keyIndex;
     v.velocityGain = 0.84f * velocity + 0.16f;
-    v.frequency = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
+    v.frequency = keyHz;
     // A note starts where its channel's controllers stand now: a bend, pressure or expression sent just
     // before it (in the same tick, too) is heard from its first sample instead of gliding in.
     v.controls = heard (channel);
@@ -359,6 +364,12 @@ void Engine::route (int channel, int managerChannel, float bendRangeSemitones)
     managers[channel] = managerChannel >= 0 && managerChannel < numChannels && managerChannel != channel ? managerChannel : -1;
     if (std::isfinite (bendRangeSemitones))
         bendRanges[channel] = std::clamp (bendRangeSemitones, 0.0f, largestBendSemitones);
+}
+
+void Engine::tune (const std::array<float, 128>& keyHz) noexcept
+{
+    for (std::size_t key = 0; key < keyHz.size(); ++key)
+        keyFrequencies[key] = std::isfinite (keyHz[key]) && keyHz[key] > 0.0f ? keyHz[key] : 0.0f;
 }
 
 theory::KeySet Engine::soundingKeys() const

@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -242,6 +243,10 @@ public:
         its zone's manager, whose bend, pressure, slide, wheels and pedal reach its notes too (-1: none).
         Configuration, not controller state: reset keeps it. */
     void route (int channel, int managerChannel, float bendRangeSemitones);
+    /** The frequency in Hz of every key (0 keeps a key silent): new notes start on it and sounding
+        ones glide to it over the 18 ms smoothing. Bends move a voice in semitones around it. Until
+        called, 12-tone equal temperament at 440 Hz. */
+    void tune (const std::array<float, 128>& keyHz) noexcept;
 
     /** Keys of the voices that are active and held or sustained. */
     theory::KeySet soundingKeys() const;
@@ -311,6 +316,7 @@ private:
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
+    std::array<float, 128> keyFrequencies {};
     double echoDelayLeft = 0.0, echoDelayRight = 0.0;
 
     // Effect chain.

@@ -108,10 +108,16 @@ void Engine::renderVoices (float* left, float* right, int n)
     Voice* sounding[numVoices];
     int count = 0;
     voicelanes::VoiceInputs& inputs = voiceInputs;
+    const float glideFraction = smoothing[n - 1];
     for (auto& voice : voices)
     {
         if (! voice.active)
             continue;
+
+        // A retuned key glides there at the parameters' rate; a key the new tuning silences keeps its pitch.
+        const float keyHz = keyFrequencies[(std::size_t) voice.key];
+        if (keyHz != voice.frequency && keyHz > 0.0f)
+            voice.frequency += (keyHz - voice.frequency) * glideFraction;
 
         const Controls& ch = voice.controls;
         float f = voice.frequency;

@@ -114,15 +114,13 @@ bool CelvaneProcessor::holdsEachParameterOnce (const juce::ValueTree& state)
     // child's type, while the checks find the first: a second copy or a stray child would apply a
     // value no check has seen.
     std::set<juce::String> seen;
-    int sessionSettings = 0;
+    // The session's settings ride beside the parameters, each at most once; their own readers check them.
+    int expressions = 0, tunings = 0;
     for (const auto& child : state)
     {
-        if (child.hasType (celvane::expression::type))
-        {
-            if (++sessionSettings > 1)
-                return false;
+        if ((child.hasType (celvane::expression::type) && ++expressions == 1)
+            || (child.hasType (celvane::SessionTuning::type) && ++tunings == 1))
             continue;
-        }
         const auto id = child.getProperty ("id").toString();
         if (! child.hasType ("PARAM") || child.getNumChildren() != 0 || parameters.getParameter (id) == nullptr
             || ! seen.insert (id).second)
@@ -263,9 +261,12 @@ juce::ValueTree CelvaneProcessor::snapshot()
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
-    // Written only when it differs from the defaults, which is what a session without it means.
+    // Each is left out at its defaults, which is what a session without it means, so such a session
+    // still opens in versions without them.
     if (const auto settings = controllers.settings(); ! settings.isDefault())
         state.appendChild (celvane::expression::write (settings, controllers), nullptr);
+    if (! sessionTuning.isDefault())
+        state.appendChild (sessionTuning.toTree(), nullptr);
     return state;
 }
 
@@ -300,10 +301,15 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     if (! soundValuesValid (state))
         return false;
 
-    // Checked whole even in a sound file, which never applies it: a damaged one means a damaged file.
+    // Checked whole even in a sound file, which never applies them: a damaged one means a damaged file.
+    // Older sessions, and sessions at the defaults, have neither child.
     celvane::ExpressionSettings expressionSettings;
     if (const auto stored = state.getChildWithName (celvane::expression::type); stored.isValid()
         && ! celvane::expression::read (stored, controllers, expressionSettings))
+        return false;
+    celvane::SessionTuning storedTuning;
+    if (const auto stored = state.getChildWithName (celvane::SessionTuning::type); stored.isValid()
+        && ! celvane::SessionTuning::fromTree (stored, storedTuning))
         return false;
 
     for (int tone = 2; tone <= 8; ++tone)
@@ -339,7 +345,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     juce::ValueTree applied (state.getType());
     for (const auto& child : state)
     {
-        if (child.hasType (celvane::expression::type))
+        if (child.hasType (celvane::expression::type) || child.hasType (celvane::SessionTuning::type))
             continue;
         const auto id = child.getProperty ("id").toString();
         double value = 0.0;
@@ -364,6 +370,9 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     sequence.clearCaptured();
     parameters.replaceState (applied);
     title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
+    juce::String unused;
+    if (full)
+        retune (storedTuning, unused); // cannot fail: fromTree has read both texts
     return true;
 }
 
@@ -387,8 +396,9 @@ juce::File CelvaneProcessor::library()
 bool CelvaneProcessor::writePatch (const juce::File& file)
 {
     auto state = snapshot();
-    // The MIDI settings belong to the session, not to the sound.
+    // The MIDI settings and the tuning belong to the session, not to the sound.
     state.removeChild (state.getChildWithName (celvane::expression::type), nullptr);
+    state.removeChild (state.getChildWithName (celvane::SessionTuning::type), nullptr);
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
     auto xml = state.createXml();

@@ -27,6 +27,25 @@ expect_error() {
     grep -qF -- "$says" "$work/stderr" || { echo "FAIL ($what): error does not say \"$says\""; cat "$work/stderr"; failures=$((failures + 1)); }
 }
 
+# Tunings: a Scala scale and keyboard map change the render; a broken file names its line.
+printf '! written by the test\n19-tone equal\n19\n' >"$work/equal19.scl"
+for i in $(seq 1 18); do awk -v i="$i" 'BEGIN { printf "%.6f\n", 1200 * i / 19 }' >>"$work/equal19.scl"; done
+echo "2/1" >>"$work/equal19.scl"
+printf '0\r\n0\r\n127\r\n60\r\n69\r\n432.0\r\n0\r\n' >"$work/a432.kbm"
+printf 'Broken\n2\n3/2\nfifth\n' >"$work/broken.scl"
+"$render" --tail 0.2 -o "$work/equal.wav" >/dev/null 2>&1 || { echo "FAIL (tuning): plain render"; failures=$((failures + 1)); }
+"$render" --tail 0.2 --tuning "$work/equal19.scl" -o "$work/tuned.wav" >/dev/null 2>&1 \
+    || { echo "FAIL (tuning): --tuning render"; failures=$((failures + 1)); }
+"$render" --tail 0.2 --tuning "$work/equal19.scl" --keymap "$work/a432.kbm" -o "$work/mapped.wav" >/dev/null 2>&1 \
+    || { echo "FAIL (tuning): --keymap render"; failures=$((failures + 1)); }
+if cmp -s "$work/equal.wav" "$work/tuned.wav" || cmp -s "$work/tuned.wav" "$work/mapped.wav"; then
+    echo "FAIL (tuning): the scale or the map did not change the render"; failures=$((failures + 1))
+fi
+rm -f "$work/equal.wav" "$work/tuned.wav" "$work/mapped.wav"
+expect_error "broken scale" "broken.scl, line 4:" --tuning "$work/broken.scl"
+expect_error "missing scale" "absent.scl" --tuning "$work/absent.scl"
+expect_error "keymap that is a folder" "is not a file" --keymap "$work"
+
 printf 'MThd\0\0\0\6\0\1\0\1' >"$work/truncated.mid"
 echo "not midi at all" >"$work/text.mid"
 

@@ -265,6 +265,21 @@ int run (const juce::StringArray& arguments)
     }
     if (! applySettings (processor, options.settings, error))
         return fail (error);
+    if (options.scaleFile != juce::File() || options.keymapFile != juce::File())
+    {
+        celvane::SessionTuning tuning;
+        for (const auto& [file, name, text] : { std::tie (options.scaleFile, tuning.scaleName, tuning.scaleText),
+                                               std::tie (options.keymapFile, tuning.mapName, tuning.mapText) })
+        {
+            if (file == juce::File())
+                continue;
+            if (! celvane::SessionTuning::loadText (file, text, error))
+                return fail (error);
+            name = file.getFileName();
+        }
+        if (! processor.retune (tuning, error))
+            return fail ("cannot use this tuning: " + error);
+    }
 
     const double rate = options.sampleRate;
     double lastEvent = midi.endSeconds();

@@ -25,6 +25,7 @@ juce::String usage()
     return "usage: celvane-render [MIDI_FILE] [-o OUT.wav|-] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
            "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B] [--export-midi FILE]]\n"
            "                      [--pad N] [--set ID=VALUE ...] [--max-length SECONDS]\n"
+           "                      [--tuning FILE.scl] [--keymap FILE.kbm]\n"
            "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
            "A MIDI file may hold at most " + juce::String (mostMidiEvents) + " events in at most "
@@ -35,6 +36,8 @@ juce::String usage()
            "  --tail SECONDS      time rendered after the last event, 0..600 (default 3)\n"
            "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
            "  --clv FILE          applies a sound file\n"
+           "  --tuning FILE.scl   plays in a Scala scale (default 12-tone equal)\n"
+           "  --keymap FILE.kbm   maps keys to the scale's degrees with a Scala keyboard map\n"
            "  --pattern N         plays factory pattern N (see --list-patterns) on the internal clock\n"
            "  --bars B            bars of the pattern to play, 1..256 (default 2)\n"
            "  --export-midi FILE  also writes the pattern as a MIDI clip\n"
@@ -132,6 +135,13 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             if (! next (value))
                 return false;
             options.soundFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--tuning" || argument == "--keymap")
+        {
+            if (! next (value))
+                return false;
+            (argument == "--tuning" ? options.scaleFile : options.keymapFile) =
+                juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (argument == "--export-midi")
         {
