@@ -74,6 +74,10 @@ public:
     bool restore (juce::ValueTree state, bool full, const juce::String& name);
     /** The user sound folder, "Sounds" in the user data folder. */
     static juce::File library();
+    /** Factory sound index as the hosts' preset lists carry it: the host state of a new instance on that
+        sound, marked so that applying it sets all parameters but keeps the session's own settings (MIDI
+        handling, tuning, window size) as they are. */
+    static juce::MemoryBlock factoryPreset (int index);
     /** Saves the sound (with chords and pattern) as a ".clv" file. */
     bool writePatch (const juce::File& file);
     /** Opens a ".clv" file; the output level stays and the sound counts as a user sound. */

@@ -24,6 +24,9 @@ constexpr juce::int64 largestPatchBytes = 1048576;
 constexpr int mostStateElements = 1024;
 const char* const evolvedSuffix = " / Evolved";
 const char* const userSoundName = "User sound";
+// The root attribute that marks a host preset made from a factory sound, and its value.
+const juce::Identifier presetMark { "preset" };
+const char* const factoryPresetKind = "factory";
 
 /** A stored number, strictly: the whole text must parse and be finite. */
 bool readNumber (const juce::var& value, double& result)
@@ -320,6 +323,10 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
             return false;
     }
 
+    // A host preset sets every parameter, but a musician browsing the host's list keeps the session's
+    // learned controllers, tuning and window size.
+    const bool sessionStays = ! full || state.getProperty (presetMark).toString() == factoryPresetKind;
+
     int factoryNumber = -1;
     auto soundTitle = name;
     if (full)
@@ -356,7 +363,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         appendParameterChild (applied, id, value);
     }
 
-    if (full)
+    if (! sessionStays)
     {
         double width = defaultEditorWidth;
         if (! readOptional (state, "editorWidth", defaultEditorWidth, width))
@@ -371,7 +378,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     parameters.replaceState (applied);
     title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
     juce::String unused;
-    if (full)
+    if (! sessionStays)
         retune (storedTuning, unused); // cannot fail: fromTree has read both texts
     return true;
 }
@@ -386,6 +393,18 @@ void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = celvane::xml::fromBinary (data, sizeInBytes, mostStateElements))
         restore (juce::ValueTree::fromXml (*xml), true, {});
+}
+
+juce::MemoryBlock CelvaneProcessor::factoryPreset (int index)
+{
+    CelvaneProcessor instance;
+    instance.factory (index);
+    auto state = instance.snapshot();
+    state.setProperty (presetMark, factoryPresetKind, nullptr);
+    juce::MemoryBlock block;
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, block);
+    return block;
 }
 
 juce::File CelvaneProcessor::library()

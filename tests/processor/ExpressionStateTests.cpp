@@ -2,6 +2,7 @@
 // without them, sound files that neither carry nor change them, and damaged settings refused whole.
 #include <gtest/gtest.h>
 
+#include "content/Bank.h"
 #include "processor/ExpressionState.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
@@ -156,4 +157,32 @@ TEST (ExpressionState, DamagedSettingsRefuseTheWholeState)
     auto state = source.snapshot();
     state.appendChild (state.getChildWithName (celvane::expression::type).createCopy(), nullptr);
     EXPECT_FALSE (target.restore (state, true, {}));
+}
+
+TEST (HostPresets, AFactoryPresetSetsTheSoundAndKeepsTheSessionsOwnSettings)
+{
+    // Browsing the host's preset list must not wipe what the musician set up for the session.
+    CelvaneProcessor processor;
+    customise (processor);
+    celvane::SessionTuning tuning;
+    tuning.scaleName = "fifths.scl";
+    tuning.scaleText = "Fifths\n2\n3/2\n2/1\n";
+    juce::String reason;
+    ASSERT_TRUE (processor.retune (tuning, reason)) << reason;
+    processor.editorWidth.store (1400);
+    const auto settings = processor.controllers.settings();
+
+    const auto preset = CelvaneProcessor::factoryPreset (12);
+    processor.setStateInformation (preset.getData(), (int) preset.getSize());
+    EXPECT_EQ (processor.factoryIndex.load(), 12);
+    EXPECT_EQ (processor.soundName(), celvane::bank()[12].name);
+    expectSameSettings (processor.controllers.settings(), settings);
+    EXPECT_EQ (processor.tuning().scaleText, tuning.scaleText);
+    EXPECT_EQ (processor.editorWidth.load(), 1400);
+
+    // A whole session at the defaults still sets them back.
+    const auto plain = CelvaneProcessor().snapshot();
+    ASSERT_TRUE (processor.restore (plain, true, {}));
+    expectSameSettings (processor.controllers.settings(), celvane::ExpressionSettings {});
+    EXPECT_TRUE (processor.tuning().isDefault());
 }

@@ -21,17 +21,6 @@ int fail (const juce::String& message)
     return 1;
 }
 
-/** The host state of a new instance after it loaded factory sound index, as the renderer's --sound
-    starts from; a host applies a preset as the whole state. */
-juce::MemoryBlock factoryState (int index)
-{
-    CelvaneProcessor processor;
-    processor.factory (index);
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
 /** Replaces the file's content through a temporary file beside it. */
 bool replaceFile (const juce::File& file, const juce::MemoryBlock& content)
 {
@@ -190,7 +179,7 @@ int main (int argc, char** argv)
 
     std::vector<juce::MemoryBlock> states;
     for (int i = 0; i < (int) celvane::bank().size(); ++i)
-        states.push_back (factoryState (i));
+        states.push_back (CelvaneProcessor::factoryPreset (i));
 
     if (! writeLv2Presets (lv2, states))
         return fail ("could not write the LV2 presets into " + lv2.getFullPathName());
