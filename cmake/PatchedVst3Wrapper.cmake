@@ -1,5 +1,7 @@
 # The framework's VST3 wrapper (JUCE 7.0.5) trusts the size stored before the private-data marker at
-# the end of a component state: a damaged project makes it read outside the block and crash the host.
+# the end of a component state, and hands the private data to a value-tree reader that trusts every
+# count inside it: a damaged project makes it read outside the block and crash the host, or loop for
+# seconds on the host's restore thread. The patch checks both before any of the state is applied.
 # The fix is a patch of our own, applied to a copy of the wrapper in the build tree (the system's JUCE
 # stays untouched); the VST3 target then compiles the copy instead of the original.
 # Include after find_package(JUCE).

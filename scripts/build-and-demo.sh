@@ -25,10 +25,15 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Celvane.vst3" "$HOME/.lv2/Celvane.lv2"
 cp -R "$artefacts/VST3/Celvane.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Celvane.lv2" "$HOME/.lv2/"
+# The factory sounds as VST3 preset files (the LV2 bundle carries its own). Copied over, never cleared:
+# hosts save the user's own presets in the same folder.
+vst3Presets="$HOME/.vst3/presets/Yelvo Audio/Celvane"
+mkdir -p "$vst3Presets"
+cp -R build/presets/VST3/. "$vst3Presets/"
 
 mkdir -p out
 demo=$(./build/tools/celvane-render -o out/celvane-demo.wav)
-echo "VST3 installed: $HOME/.vst3/Celvane.vst3"
+echo "VST3 installed: $HOME/.vst3/Celvane.vst3 (factory presets in $vst3Presets)"
 echo "LV2 installed:  $HOME/.lv2/Celvane.lv2"
 echo "Standalone:     $(pwd)/$artefacts/Standalone/Celvane"
 echo "Demo rendered:  $demo"

@@ -1,10 +1,16 @@
 // What the window costs the message thread: opening it (construction, the artwork's decode and the
 // banner's scaling), one full paint at two sizes, one 12 Hz indicator tick with a moving meter and
-// the partial repaint it asks for, the panels' idle refresh and a tick of the playing step grid.
+// the partial repaint it asks for, the panels' idle refresh, a tick of the playing step grid and what
+// the edit history adds to an edit.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
 
 #include "../JuceRuntime.h"
 
+#include "content/Bank.h"
+#include "editor/EditHistory.h"
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "editor/PerformanceKeyboard.h"
@@ -151,4 +157,39 @@ void stepsPlayingTick (benchmark::State& state)
     }
 }
 BENCHMARK (stepsPlayingTick)->Unit (benchmark::kMicrosecond);
+// One edit as the history records it, beside the same edit unrecorded: a dial's gesture (0 plain,
+// 1 recorded and closed) and a factory sound load (2 plain, 3 recorded). The history is full, so every
+// step also forgets the oldest.
+void editRecording (benchmark::State& state)
+{
+    ensureJuce();
+    CelvaneProcessor processor;
+    const auto which = state.range (0);
+    std::unique_ptr<EditHistory> history;
+    if (which == 1 || which == 3)
+        history = std::make_unique<EditHistory> (processor);
+    auto* dial = processor.parameters.getParameter ("cutoff");
+    const int sounds = (int) celvane::bank().size();
+    int n = 0;
+    for (auto _ : state)
+    {
+        ++n;
+        if (which < 2)
+        {
+            dial->beginChangeGesture();
+            dial->setValueNotifyingHost ((float) (n % 100) / 100.0f);
+            dial->endChangeGesture();
+            if (history != nullptr)
+                history->settle();
+        }
+        else
+        {
+            std::optional<EditHistory::Edit> edit;
+            if (history != nullptr)
+                edit.emplace (*history);
+            processor.factory (n % sounds);
+        }
+    }
+}
+BENCHMARK (editRecording)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
 } // namespace

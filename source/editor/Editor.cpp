@@ -2,6 +2,7 @@
 // Painting is in EditorPainting.cpp, sound browsing in EditorSounds.cpp, effect menus in EditorEffects.cpp.
 #include "Editor.h"
 
+#include "AudioOutput.h"
 #include "CelvaneArt.h"
 #include "Palette.h"
 
@@ -84,6 +85,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       compareA ("A"),
       compareB ("B"),
       copyButton ("A > B"),
+      outputSettingsButton ("Audio settings..."),
       previousButton ("<"),
       nextButton (">"),
       openButton ("Open"),
@@ -91,6 +93,8 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       inspireButton ("Inspire"),
       evolveButton ("Evolve"),
       undoButton ("Undo"),
+      redoButton ("Redo"),
+      history (owner),
       about (aqua, "Rhythm and Melody Synthesizer"),
       keyboard (owner),
       harmonyPanel (owner),
@@ -121,7 +125,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
 
     struct KeyboardMenu
     {
-        juce::ComboBox& menu;
+        celvane::LearnableComboBox& menu;
         const char* name;
         int choice;
     };
@@ -135,6 +139,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         menu.addItemList (celvane::Harmony::choices (choice), 1);
         keyboardAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
             processor.parameters, celvane::Harmony::ids[(size_t) choice], menu);
+        menu.learnsFor (celvane::Harmony::ids[(size_t) choice]);
         menu.onChange = [this] { keyboardRange(); };
     }
 
@@ -153,9 +158,10 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     about.openButton.setBounds (893, 10, 76, 32);
     addChildComponent (about);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &inspireButton, &evolveButton, &undoButton })
+    for (auto* c : std::initializer_list<juce::Component*> { &inspireButton, &evolveButton, &undoButton, &redoButton })
         addAndMakeVisible (c);
     installSoundHandlers();
+    installHistory();
 
     for (int i = 0; i < numPages; ++i)
     {
@@ -203,6 +209,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
 
         dial.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameters, clock ? celvane::echoClock::id : spec.id, slider);
+        slider.learnsFor (clock ? celvane::echoClock::id : spec.id);
         // After attaching: the attachment installs the parameter's own texts, which these replace.
         slider.textFromValueFunction = [i] (double x) { return valueText (i, x); };
         if (clock)
@@ -227,8 +234,26 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     keyboard.setName ("Performance keyboard");
     keyboard.refresh();
 
+    // Only the Standalone application has an output of its own to be silent on.
+    outputNotice.setText ("No audio output is open: Celvane plays silently.", juce::dontSendNotification);
+    outputNotice.setFont (type (14.0f, true));
+    outputNotice.setColour (juce::Label::textColourId, copper);
+    outputNotice.setColour (juce::Label::backgroundColourId, panel.withAlpha (0.9f));
+    outputNotice.setColour (juce::Label::outlineColourId, copper.withAlpha (0.6f));
+    outputNotice.setBorderSize ({ 1, 12, 1, 150 });
+    outputSettingsButton.setTooltip ("Choose an audio device and its outputs.");
+    outputSettingsButton.onClick = [] {
+        if (const auto& output = celvane::audioOutput::current(); output.showSettings)
+            output.showSettings();
+    };
+    // At the back, so the library and the About card cover them.
+    addChildComponent (outputNotice, 0);
+    addChildComponent (outputSettingsButton, 1);
+    showOutputState();
+
     rebuildMenu();
     syncSound();
+    setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
 
     // Read the stored width first: setting the limits already resizes the empty window to the smallest
     // size, and that layout would overwrite the stored width with 840.
@@ -313,9 +338,12 @@ void CelvaneEditor::resized()
         { &flight, { 675, 67, 288, 154 } },
         { &dials[orbitRow].label, { 784, 73, 42, 24 } },
         { &dials[orbitRow].slider, { 828, 73, 125, 24 } },
-        { &inspireButton, { 704, 243, 86, 30 } },
-        { &evolveButton, { 797, 243, 86, 30 } },
-        { &undoButton, { 890, 243, 74, 30 } },
+        { &inspireButton, { 704, 243, 74, 30 } },
+        { &evolveButton, { 783, 243, 74, 30 } },
+        { &undoButton, { 862, 243, 49, 30 } },
+        { &redoButton, { 915, 243, 49, 30 } },
+        { &outputNotice, { 20, 58, 640, 30 } },
+        { &outputSettingsButton, { 522, 61, 134, 24 } },
         { &harmonyPanel, { 18, 284, 944, 248 } },
         { &sequencePanel, { 18, 284, 944, 248 } },
         { &spaceModules, { 164, 285, 250, 28 } },
@@ -398,14 +426,33 @@ void CelvaneEditor::showPage (int p)
     repaint();
 }
 
+void CelvaneEditor::showOutputState()
+{
+    const auto& output = celvane::audioOutput::current();
+    const bool silent = output.isOpen && ! output.isOpen();
+    if (silent == outputNotice.isVisible())
+        return;
+    outputNotice.setVisible (silent);
+    outputSettingsButton.setVisible (silent);
+}
+
 void CelvaneEditor::updateIndicators()
 {
+    showOutputState();
     if (processor.soundRevision.load() != shownRevision)
         syncSound();
     if (page == 2 && ! library.isVisible())
         syncEffects();
     if (! library.isVisible())
         flight.refresh();
+
+    const int tuning = processor.tuningRevision.load();
+    if (tuning != shownTuning)
+    {
+        shownTuning = tuning;
+        tuningLabel = TuningMenu::label (processor.tuning());
+        shownTonic = -1; // the key display shares its place with the tuning's name
+    }
 
     const int tonic = (int) raw (processor, "tonic"), scale = (int) raw (processor, "scale");
     if (tonic != shownTonic || scale != shownScale)

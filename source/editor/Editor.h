@@ -10,6 +10,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ControllerLearning.h"
+#include "EditHistory.h"
 #include "HarmonyPanel.h"
 #include "InstrumentAbout.h"
 #include "LibraryPanel.h"
@@ -33,6 +35,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; a focused control passes these keys on to the
+        window, a text field keeps them for its own typing. Message thread. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** The window's look: palette, typeface and the drawing of dials, sliders, buttons and menus. */
     class Skin : public juce::LookAndFeel_V4
@@ -102,7 +107,7 @@ public:
     /** One labelled control on one row of the sound table. */
     struct Dial
     {
-        juce::Slider slider;
+        celvane::LearnableSlider slider;
         juce::Label label;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -149,7 +154,14 @@ private:
     void browse (bool save);
     void installSoundHandlers();
     void closeLibrary();
-    void changeWithUndo (const std::function<void()>& change);
+    /** Runs a sound operation as one step of the edit history, then shows the sound. */
+    void changeSound (const std::function<void()>& change);
+    void installHistory();
+    /** Shows or hides the notice of a silent Standalone application. */
+    void showOutputState();
+    void undoOrRedo (bool redo);
+    void showComparison();
+    void showHistory();
     /** Where the chooser of Open (the sound folder) or Save as (the sound's cleaned name in it) starts. */
     juce::File browseStart (bool save) const;
     /** The chooser's result: the empty file when cancelled. */
@@ -168,19 +180,24 @@ private:
     std::array<Dial, numDials> dials;
     Dial clockDial;
     juce::Label echoInfo;
+    juce::Label outputNotice;
+    juce::TextButton outputSettingsButton;
     juce::ComboBox soundMenu;
-    juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton;
-    juce::MemoryBlock undoState;
-    int undoRevision = -1;
+    juce::TextButton previousButton, nextButton, openButton, saveButton, inspireButton, evolveButton, undoButton,
+        redoButton;
+    EditHistory history;
     std::array<juce::TextButton, numPages> tabs;
     yelvo::InstrumentAbout about;
     PerformanceKeyboard keyboard;
     HarmonyPanel harmonyPanel;
     SequencePanel sequencePanel;
-    juce::ComboBox spaceModules, keyboardSize, keyboardOctave;
+    juce::ComboBox spaceModules;
+    celvane::LearnableComboBox keyboardSize, keyboardOctave;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 2> keyboardAttachments;
     std::array<juce::ComboBox, 2> effectMenus;
     int shownTonic = -1, shownScale = -1;
+    int shownTuning = -1;
+    juce::String tuningLabel; // the footer's name of the session's tuning; empty in 12-tone equal
     int spaceModule = 0;
     int shownKeys = -1, shownOctave = -1;
     std::unique_ptr<juce::FileChooser> chooser;

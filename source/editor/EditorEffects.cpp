@@ -71,6 +71,7 @@ void CelvaneEditor::applyPreset (int slot)
         return;
     const auto& module = celvane::effects[(size_t) (2 * spaceModule + slot)];
     const auto& preset = module.presets[(size_t) (id - 1)];
+    const EditHistory::Edit edit (history);
     for (int k = 0; k < module.count; ++k)
     {
         auto* parameter = processor.parameters.getParameter (celvane::specs[(size_t) (module.firstParam + k)].id);

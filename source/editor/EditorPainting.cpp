@@ -323,10 +323,24 @@ void CelvaneEditor::paintFooter (juce::Graphics& g)
 
     const int tonic = (int) processor.parameters.getRawParameterValue ("tonic")->load();
     const int scale = (int) processor.parameters.getRawParameterValue ("scale")->load();
-    g.setFont (type (15.0f, true));
-    g.setColour (aqua);
-    g.drawText (tonicNames()[tonic] + "  " + scaleNames()[scale], juce::Rectangle<float> (267.0f, 549.0f, 223.0f, 29.0f),
-                juce::Justification::centredRight, true);
+    const auto key = tonicNames()[tonic] + "  " + scaleNames()[scale];
+    if (tuningLabel.isEmpty())
+    {
+        g.setFont (type (15.0f, true));
+        g.setColour (aqua);
+        g.drawText (key, juce::Rectangle<float> (267.0f, 549.0f, 223.0f, 29.0f), juce::Justification::centredRight, true);
+    }
+    else
+    {
+        // A tuning other than 12-tone equal shows under the key, so the strip says what the keys play.
+        g.setFont (type (13.0f, true));
+        g.setColour (aqua);
+        g.drawText (key, juce::Rectangle<float> (267.0f, 546.0f, 223.0f, 18.0f), juce::Justification::centredRight, true);
+        g.setFont (type (12.0f, false));
+        g.setColour (copper);
+        g.drawText ("Tuned: " + tuningLabel, juce::Rectangle<float> (267.0f, 563.0f, 223.0f, 17.0f),
+                    juce::Justification::centredRight, true);
+    }
 
     g.setColour (line);
     g.drawVerticalLine (750, 555.0f, 645.0f);

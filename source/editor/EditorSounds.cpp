@@ -1,5 +1,6 @@
 // The header's sound controls (menu, previous and next, library, star, A/B, Open, Save as) and the banner's
-// Inspire, Evolve and Undo. The processor loads and saves; this keeps menu, description, library and star in step.
+// Inspire, Evolve, Undo and Redo. The processor loads and saves; this keeps menu, description, library and
+// star in step, and makes each sound operation one step of the edit history.
 #include "Editor.h"
 
 #include "../content/Bank.h"
@@ -40,38 +41,34 @@ void CelvaneEditor::installSoundHandlers()
     copyButton.setTooltip ("Replace the other comparison slot with the current sound.");
     inspireButton.setTooltip ("Discover another factory sound. Undo recalls the previous patch.");
     evolveButton.setTooltip ("Create a related variation in colour, motion and space.");
-    undoButton.setTooltip ("Restore the sound before the last Inspire or Evolve.");
+    undoButton.setTooltip ("Undo the last edit (Ctrl+Z).");
+    redoButton.setTooltip ("Redo the last undone edit (Ctrl+Shift+Z or Ctrl+Y).");
 
     soundMenu.onChange = [this] { selectSound (soundMenu.getSelectedId()); };
     // Previous and next step through the factory bank only; from a user sound (index -1) next goes to
     // the first sound and previous to the last.
     previousButton.onClick = [this] {
-        const int n = bankSize();
-        processor.factory ((juce::jmax (processor.factoryIndex.load(), 0) + n - 1) % n);
-        syncSound();
+        changeSound ([this] {
+            const int n = bankSize();
+            processor.factory ((juce::jmax (processor.factoryIndex.load(), 0) + n - 1) % n);
+        });
     };
-    nextButton.onClick = [this] {
-        processor.factory ((processor.factoryIndex.load() + 1) % bankSize());
-        syncSound();
-    };
+    nextButton.onClick = [this] { changeSound ([this] { processor.factory ((processor.factoryIndex.load() + 1) % bankSize()); }); };
     browseButton.onClick = [this] { showLibrary (! library.isVisible()); };
     favouriteButton.onClick = [this] { library.toggleStar(); };
     compareA.onClick = [this] { compare (0); };
     compareB.onClick = [this] { compare (1); };
     copyButton.onClick = [this] {
+        const EditHistory::Edit edit (history, true);
         processor.getStateInformation (slots[(size_t) (1 - activeSlot)]);
         status = activeSlot == 0 ? "Sound A copied to B." : "Sound B copied to A.";
         statusTicks = copyTicks;
         repaint();
     };
-    inspireButton.onClick = [this] { changeWithUndo ([this] { processor.inspire(); }); };
-    evolveButton.onClick = [this] { changeWithUndo ([this] { processor.evolve(); }); };
-    undoButton.onClick = [this] {
-        // Only while no other sound change came between: the revision still is the one after the change.
-        if (processor.soundRevision.load() == undoRevision)
-            processor.restoreSound (undoState);
-        syncSound();
-    };
+    inspireButton.onClick = [this] { changeSound ([this] { processor.inspire(); }); };
+    evolveButton.onClick = [this] { changeSound ([this] { processor.evolve(); }); };
+    undoButton.onClick = [this] { undoOrRedo (false); };
+    redoButton.onClick = [this] { undoOrRedo (true); };
     openButton.onClick = [this] { browse (false); };
     saveButton.onClick = [this] { browse (true); };
 
@@ -80,12 +77,69 @@ void CelvaneEditor::installSoundHandlers()
     library.onStarsChanged = [this] { favouriteButton.setToggleState (library.starred(), juce::dontSendNotification); };
 }
 
-void CelvaneEditor::changeWithUndo (const std::function<void()>& change)
+void CelvaneEditor::changeSound (const std::function<void()>& change)
 {
-    processor.getStateInformation (undoState);
-    change();
-    undoRevision = processor.soundRevision.load();
+    {
+        const EditHistory::Edit edit (history);
+        change();
+    }
     syncSound();
+}
+
+void CelvaneEditor::installHistory()
+{
+    history.setComparison (
+        [this] { return EditHistory::Comparison { activeSlot, slots }; },
+        [this] (const EditHistory::Comparison& comparison) {
+            // Copied by construction: the library's assignment hands memcpy a null pointer for an empty block.
+            for (size_t i = 0; i < slots.size(); ++i)
+                slots[i] = juce::MemoryBlock (comparison.slots[i]);
+            activeSlot = comparison.activeSlot;
+            showComparison();
+        });
+    history.onChange = [this] { showHistory(); };
+    showHistory();
+}
+
+void CelvaneEditor::showHistory()
+{
+    undoButton.setEnabled (history.canUndo());
+    redoButton.setEnabled (history.canRedo());
+}
+
+void CelvaneEditor::undoOrRedo (bool redo)
+{
+    if (redo)
+        history.redo();
+    else
+        history.undo();
+    statusTicks = 0;
+    syncSound();
+    if (page == 2)
+        syncEffects();
+    updateIndicators(); // the panels and the flight pad show the values at once
+}
+
+void CelvaneEditor::showComparison()
+{
+    compareA.setToggleState (activeSlot == 0, juce::dontSendNotification);
+    compareB.setToggleState (activeSlot == 1, juce::dontSendNotification);
+    copyButton.setButtonText (activeSlot == 1 ? "B > A" : "A > B");
+}
+
+bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
+        return false;
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    const bool shift = key.getModifiers().isShiftDown();
+    if (code == 'Z')
+        undoOrRedo (shift);
+    else if (code == 'Y' && ! shift)
+        undoOrRedo (true);
+    else
+        return false;
+    return true;
 }
 
 void CelvaneEditor::rebuildMenu()
@@ -148,13 +202,13 @@ void CelvaneEditor::syncSound()
     favouriteButton.setEnabled (library.currentEntry() >= 0);
     favouriteButton.setToggleState (library.starred(), juce::dontSendNotification);
     shownRevision = processor.soundRevision.load();
-    undoButton.setEnabled (shownRevision == undoRevision && ! undoState.isEmpty());
     repaint();
 }
 
 void CelvaneEditor::selectSound (int id)
 {
     statusTicks = 0;
+    const EditHistory::Edit edit (history);
     if (id >= 1 && id <= bankSize())
     {
         processor.factory (id - 1);
@@ -177,14 +231,15 @@ void CelvaneEditor::compare (int slot)
 {
     if (slot == activeSlot || slot < 0 || slot > 1)
         return;
-    processor.getStateInformation (slots[(size_t) activeSlot]);
-    // A slot never visited is empty: the first switch to it keeps the current sound.
-    if (! slots[(size_t) slot].isEmpty())
-        processor.restoreSound (slots[(size_t) slot]);
-    activeSlot = slot;
-    compareA.setToggleState (slot == 0, juce::dontSendNotification);
-    compareB.setToggleState (slot == 1, juce::dontSendNotification);
-    copyButton.setButtonText (slot == 1 ? "B > A" : "A > B");
+    {
+        const EditHistory::Edit edit (history, true);
+        processor.getStateInformation (slots[(size_t) activeSlot]);
+        // A slot never visited is empty: the first switch to it keeps the current sound.
+        if (! slots[(size_t) slot].isEmpty())
+            processor.restoreSound (slots[(size_t) slot]);
+        activeSlot = slot;
+    }
+    showComparison();
     statusTicks = 0;
     syncSound();
 }
@@ -239,7 +294,14 @@ void CelvaneEditor::browsed (bool save, const juce::File& result)
     if (result == juce::File())
         return; // cancelled
     // A name typed with another extension is saved as a sound file all the same.
-    const bool ok = save ? processor.writePatch (result.withFileExtension ("clv")) : processor.readPatch (result);
+    bool ok = false;
+    if (save)
+        ok = processor.writePatch (result.withFileExtension ("clv"));
+    else
+    {
+        const EditHistory::Edit edit (history);
+        ok = processor.readPatch (result);
+    }
     status = ! ok ? "Could not read or write this sound." : save ? "Sound saved." : "Sound opened.";
     statusTicks = fileTicks;
     rebuildMenu(); // a saved file is listed at once

@@ -10,6 +10,7 @@ using celvane::Harmony;
 
 constexpr float padVelocity = 0.78f;
 constexpr juce::juce_wchar sharpSign = 0x266f;
+constexpr juce::juce_wchar flatSign = 0x266d;
 constexpr int padChannel = 1;
 
 const juce::String padKeysInfo = "Pad bank trigger keys: MIDI 48 to 60.";
@@ -38,6 +39,7 @@ juce::String gapId (int tone) { return "chordGap" + juce::String (tone); }
 
 HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
     : processor (owner),
+      tuningMenu (owner),
       bankFolder (CelvaneProcessor::library().getSiblingFile ("Chord Banks"))
 {
     setName ("Chords");
@@ -67,6 +69,7 @@ HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
         slider.setTooltip ("Seconds after the preceding tone. Double-click for simultaneous entry.");
         addChildComponent (slider);
         gapAttachments[(size_t) i] = std::make_unique<SliderAttachment> (parameters, gapId (tone), slider);
+        slider.learnsFor (gapId (tone));
         // After attaching, which installs the parameter's own text and default: always three
         // decimals with the unit, and a double-click (or Alt-click) back to simultaneous entry.
         slider.textFromValueFunction = nullptr;
@@ -83,6 +86,7 @@ HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
         menu.addItemList (Harmony::choices (i), 1);
         addAndMakeVisible (menu);
         menuAttachments[(size_t) i] = std::make_unique<ComboBoxAttachment> (parameters, Harmony::ids[(size_t) i], menu);
+        menu.learnsFor (Harmony::ids[(size_t) i]);
     }
 
     bankMenu.setName ("Chord bank");
@@ -164,6 +168,9 @@ HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
     info.setColour (juce::Label::textColourId, juce::Colour (infoColour));
     info.setText (padKeysInfo, juce::dontSendNotification);
     addAndMakeVisible (info);
+
+    tuningMenu.onStatus = [this] (const juce::String& text) { setInfo (text); };
+    addAndMakeVisible (tuningMenu);
 
     selectedPad = 0;
     showSelectedPad();
@@ -262,8 +269,9 @@ void HarmonyPanel::refresh()
 
 juce::String HarmonyPanel::padText (int pad) const
 {
-    // The window's typeface has no music sharp sign; the number sign reads the same, as in the step grid.
-    return juce::String (pad + 1) + "   " + processor.harmony.padName (pad).replaceCharacter (sharpSign, '#');
+    // The window's typeface has no music sharp or flat sign; "#" and "b" read the same, as in the step grid.
+    return juce::String (pad + 1) + "   "
+           + processor.harmony.padName (pad).replaceCharacter (sharpSign, '#').replaceCharacter (flatSign, 'b');
 }
 
 void HarmonyPanel::showTiming (bool on)
@@ -323,6 +331,7 @@ void HarmonyPanel::bankChosen (bool save, const juce::File& chosen)
 void HarmonyPanel::setInfo (const juce::String& text)
 {
     info.setText (text, juce::dontSendNotification);
+    info.setTooltip (text); // a long reason may not fit the line
 }
 
 void HarmonyPanel::parentHierarchyChanged()
@@ -345,7 +354,8 @@ void HarmonyPanel::resized()
     saveButton.setBounds (104, 125, 86, 28);
     latchButton.setBounds (206, 125, 65, 28);
     releaseButton.setBounds (277, 125, 106, 28);
-    info.setBounds (397, 123, 413, 31);
+    info.setBounds (397, 123, 297, 31);
+    tuningMenu.setBounds (704, 125, 104, 28);
     timingButton.setBounds (815, 125, 110, 28);
 
     for (int i = 0; i < numGapSliders; ++i)

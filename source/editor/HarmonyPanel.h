@@ -10,6 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ControllerLearning.h"
+#include "TuningMenu.h"
+
 class CelvaneProcessor;
 
 class HarmonyPanel : public juce::Component
@@ -52,6 +55,7 @@ public:
     juce::String padText (int pad) const;
 
     bool isTimingShown() const noexcept { return timingShown; }
+    TuningMenu& getTuningMenu() noexcept { return tuningMenu; }
     int getSelectedPad() const noexcept { return selectedPad; }
 
     void parentHierarchyChanged() override;
@@ -73,10 +77,10 @@ private:
 
     bool timingShown = false;
     juce::TextButton timingButton;
-    std::array<juce::Slider, numGapSliders> gapSliders;
+    std::array<celvane::LearnableSlider, numGapSliders> gapSliders;
     std::array<std::unique_ptr<SliderAttachment>, numGapSliders> gapAttachments;
     CelvaneProcessor& processor;
-    std::array<juce::ComboBox, numParameterMenus> parameterMenus;
+    std::array<celvane::LearnableComboBox, numParameterMenus> parameterMenus;
     std::array<std::unique_ptr<ComboBoxAttachment>, numParameterMenus> menuAttachments;
     juce::ComboBox bankMenu, editPadMenu, degreeMenu, formulaMenu;
     juce::TextButton openButton, saveButton, latchButton, releaseButton;
@@ -85,6 +89,7 @@ private:
     std::array<bool, numPads> padOn {};
     std::array<int, numWatched> snapshot {};
     juce::Label info;
+    TuningMenu tuningMenu;
     int selectedPad = 0;
     std::unique_ptr<juce::FileChooser> chooser;
 

@@ -116,6 +116,12 @@ void InstrumentAbout::mouseUp (const juce::MouseEvent& e)
     close();
 }
 
+juce::String InstrumentAbout::notice()
+{
+    // Says what LICENSE says: whoever has the instrument may pass it on and change it under the GPL.
+    return juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2027 Yelvo Audio. Free software under the GNU GPL v3."));
+}
+
 bool InstrumentAbout::keyPressed (const juce::KeyPress& key)
 {
     if (key != juce::KeyPress::escapeKey)
@@ -164,8 +170,7 @@ void InstrumentAbout::paint (juce::Graphics& g)
         { "Version 5.2.0  /  2027 reissue", 24, 15.0f, accent },
         { {}, 7, 0.0f, {} },
         { subtitle, 22, 15.0f, brightText },
-        { juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2027 Yelvo Audio. All rights reserved.")), 22,
-          14.0f, softText },
+        { notice(), 22, 14.0f, softText },
     };
 
     auto column = card().withTrimmedLeft (24).withTrimmedTop (18).withWidth (382).withHeight (239);

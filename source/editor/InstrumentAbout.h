@@ -28,6 +28,9 @@ public:
     };
 
     InstrumentAbout (juce::Colour accent, juce::String subtitle);
+
+    /** The card's copyright and licence line. */
+    static juce::String notice();
     ~InstrumentAbout() override;
 
     /** The card's rectangle, centred in the overlay. */

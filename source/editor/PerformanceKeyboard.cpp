@@ -15,6 +15,14 @@ const juce::Colour blackKeyShadow { 0x4304070e }, blackKeyBody { 0xff070b12 }, b
 constexpr float blackKeyCorner = 1.8f;
 constexpr float capCorner = 1.4f;
 constexpr float nameMinimumKeyWidth = 15.0f; // narrower C keys have no room for their name
+
+// A key the tuning leaves silent turns the slate of the window's rules, white and black keys alike,
+// so it stands apart from both while its marks still show through.
+void veil (juce::Graphics& g, juce::Rectangle<float> key)
+{
+    g.setColour (celvane::look::line.withAlpha (0.72f));
+    g.fillRect (key);
+}
 } // namespace
 
 PerformanceKeyboard::PerformanceKeyboard (CelvaneProcessor& owner)
@@ -31,8 +39,11 @@ void PerformanceKeyboard::refresh()
     theory::KeySet newSounding;
     newSounding.words[0] = processor.soundingKeys[0].load (std::memory_order_relaxed);
     newSounding.words[1] = processor.soundingKeys[1].load (std::memory_order_relaxed);
+    theory::KeySet newSilent;
+    newSilent.words[0] = processor.silentKeys[0].load (std::memory_order_relaxed);
+    newSilent.words[1] = processor.silentKeys[1].load (std::memory_order_relaxed);
 
-    if (newTonic == tonic && newScale == scale && newSounding == sounding)
+    if (newTonic == tonic && newScale == scale && newSounding == sounding && newSilent == silent)
         return;
 
     if (newScale != scale)
@@ -43,6 +54,7 @@ void PerformanceKeyboard::refresh()
     tonic = newTonic;
     scale = newScale;
     sounding = newSounding;
+    silent = newSilent;
     repaint();
 }
 
@@ -98,6 +110,8 @@ void PerformanceKeyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rect
     }
 
     marker (g, key, mark, pressed);
+    if (isSilent (note))
+        veil (g, key);
 }
 
 void PerformanceKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> key, bool isDown,
@@ -122,4 +136,6 @@ void PerformanceKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rect
     g.drawHorizontalLine (highlightY, cap.getX(), cap.getRight());
 
     marker (g, key, scaleColour (note), pressed);
+    if (isSilent (note))
+        veil (g, key);
 }

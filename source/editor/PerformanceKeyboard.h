@@ -1,5 +1,5 @@
 // The on-screen keyboard below the pages: it plays into the processor's on-screen key state and
-// marks the keys of the current scale, the tonic and the notes now sounding.
+// marks the keys of the current scale, the tonic, the notes now sounding and the keys a tuning silences.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,15 @@ class PerformanceKeyboard : public juce::MidiKeyboardComponent
 public:
     explicit PerformanceKeyboard (CelvaneProcessor& processor);
 
-    /** Reloads tonic, scale and the sounding notes; repaints only when one of them changed.
+    /** Reloads tonic, scale, the sounding notes and the silent keys; repaints only when one of them changed.
         Message thread, from the editor's timer. */
     void refresh();
 
     /** The strip colour of a note: the tonic colour, the scale colour, or transparent outside the scale. */
     juce::Colour scaleColour (int note) const;
+
+    /** Whether the session's tuning leaves this key unmapped (it plays nothing). */
+    bool isSilent (int note) const noexcept { return silent.has (note); }
 
     /** The scale strip along the bottom of a key, and the sounding dot when dot is set. */
     void marker (juce::Graphics& g, juce::Rectangle<float> key, juce::Colour colour, bool dot) const;
@@ -39,6 +42,7 @@ private:
 
     CelvaneProcessor& processor;
     theory::KeySet sounding;
+    theory::KeySet silent;
     std::uint16_t scaleMask = 0;
     int tonic = -1;
     int scale = -1;

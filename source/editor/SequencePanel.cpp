@@ -23,6 +23,33 @@ constexpr int dragThresholdPixels = 2;       // a smaller wobble of a click is n
 constexpr int clipDragStartPixels = 5;
 constexpr float cellCorner = 5.0f;
 
+/** An open hand for the drag button, drawn here: on Linux, JUCE 7.0.5 makes its own dragging-hand
+    cursor by decoding an embedded GIF, and that decoder reads outside its buffer. */
+juce::MouseCursor openHandCursor()
+{
+    constexpr float cell = 16.0f; // the size a cursor shows at, drawn at twice that for dense screens
+    constexpr float scale = 2.0f;
+    juce::Image image (juce::Image::ARGB, (int) (cell * scale), (int) (cell * scale), true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        juce::Path hand;
+        const float fingerTops[] = { 3.0f, 1.5f, 2.0f, 3.5f };
+        for (int finger = 0; finger < 4; ++finger)
+            hand.addRoundedRectangle (4.2f + 2.6f * (float) finger, fingerTops[finger], 2.0f, 9.0f - fingerTops[finger], 1.0f);
+        juce::Path thumb;
+        thumb.addRoundedRectangle (3.0f, 7.0f, 2.2f, 5.5f, 1.1f);
+        hand.addPath (thumb, juce::AffineTransform::rotation (-0.5f, 4.1f, 12.5f));
+        hand.addRoundedRectangle (3.6f, 7.0f, 10.6f, 7.0f, 2.5f);
+        // A dark edge all round and no seams inside: the outline is stroked wide, then filled over.
+        g.setColour (juce::Colours::black);
+        g.strokePath (hand, juce::PathStrokeType (2.0f));
+        g.setColour (juce::Colours::white);
+        g.fillPath (hand);
+    }
+    return { juce::ScaledImage (image, (double) scale), { 8, 8 } };
+}
+
 struct Control
 {
     const char* name;
@@ -190,11 +217,10 @@ SequencePanel::DragButton::DragButton() : juce::TextButton ("Drag MIDI")
 
 void SequencePanel::DragButton::mouseEnter (const juce::MouseEvent& e)
 {
-    // Made when first needed: on Linux, JUCE 7.0.5 builds this cursor by decoding an embedded GIF
-    // whose decoder reads outside its buffer, which the sanitizer build stops at.
+    // Made when first needed, so a window that is never hovered draws no cursor image.
     if (! handCursor)
     {
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (openHandCursor());
         handCursor = true;
     }
     juce::TextButton::mouseEnter (e);
@@ -238,16 +264,19 @@ SequencePanel::SequencePanel (celvane::Sequence& model)
     clockBox.addItemList ({ "Off", "Internal", "Host" }, 1);
     divisionBox.setName ("Step division");
     divisionBox.addItemList (Sequence::divisions(), 1);
-    for (auto* box : { &patternBox, &clockBox, &divisionBox })
+    for (auto* box : std::initializer_list<juce::ComboBox*> { &patternBox, &clockBox, &divisionBox })
         addAndMakeVisible (*box);
     clockAttachment = std::make_unique<ComboBoxAttachment> (parameters, "seqClock", clockBox);
     divisionAttachment = std::make_unique<ComboBoxAttachment> (parameters, "seqDivision", divisionBox);
+    clockBox.learnsFor ("seqClock");
+    divisionBox.learnsFor ("seqDivision");
 
     for (size_t i = 0; i < globalSliders.size(); ++i)
     {
         styleSlider (globalSliders[i], globalControls[i].name);
         addAndMakeVisible (globalSliders[i]);
         globalAttachments[i] = std::make_unique<SliderAttachment> (parameters, globalControls[i].parameter, globalSliders[i]);
+        globalSliders[i].learnsFor (globalControls[i].parameter);
     }
     globalSliders[3].setTextValueSuffix ("%");
 
@@ -344,6 +373,7 @@ void SequencePanel::select (int step)
         stepAttachments[(size_t) field].reset();
         stepAttachments[(size_t) field] = std::make_unique<SliderAttachment> (
             parameters, Sequence::id (selectedStep, field), stepSliders[(size_t) field]);
+        stepSliders[(size_t) field].learnsFor (Sequence::id (selectedStep, field));
     }
     refresh();
     repaint();

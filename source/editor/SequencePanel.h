@@ -11,6 +11,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ControllerLearning.h"
+
 namespace celvane
 {
 class Sequence;
@@ -114,9 +116,10 @@ private:
 
     DragButton dragButton;
     celvane::Sequence& sequence;
-    juce::ComboBox patternBox, clockBox, divisionBox;
-    std::array<juce::Slider, numGlobalSliders> globalSliders;
-    std::array<juce::Slider, numStepSliders> stepSliders;
+    juce::ComboBox patternBox;
+    celvane::LearnableComboBox clockBox, divisionBox;
+    std::array<celvane::LearnableSlider, numGlobalSliders> globalSliders;
+    std::array<celvane::LearnableSlider, numStepSliders> stepSliders;
     std::array<Cell, numSteps> cells;
     std::array<std::unique_ptr<SliderAttachment>, numGlobalSliders> globalAttachments;
     std::array<std::unique_ptr<SliderAttachment>, numStepSliders> stepAttachments;

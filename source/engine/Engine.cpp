@@ -22,6 +22,8 @@ namespace
     constexpr float tailPerEchoMs = 0.075f; // seconds of tail per millisecond of echo time
     constexpr float decibelsPerDoubling = 6.0206f;
     constexpr float largestTrimDb = 30.0f;
+    constexpr float defaultBendSemitones = 2.0f;
+    constexpr float largestBendSemitones = 96.0f; // the widest range a pitch-bend sensitivity message may set
     // The echo lines hold 12 s; a synchronised echo may lie outside echoTime's own dial range.
     constexpr float shortestEchoMs = 1.0f, longestEchoMs = 12000.0f;
 
@@ -56,6 +58,10 @@ namespace
 
 Engine::Engine()
 {
+    std::fill (std::begin (managers), std::end (managers), -1);
+    std::fill (std::begin (bendRanges), std::end (bendRanges), defaultBendSemitones);
+    for (int key = 0; key < (int) keyFrequencies.size(); ++key)
+        keyFrequencies[(std::size_t) key] = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
     values = targetValues = defaultValues();
     prepare (48000.0, targetValues, 0.0f);
 }
@@ -126,8 +132,8 @@ void Engine::reset()
         v = Voice {};
     for (auto& v : fadingVoices)
         v = Voice {};
-    for (int c = 0; c < numChannels; ++c)
-        channels[c] = smoothedChannels[c] = ChannelState {};
+    for (auto& channel : channels)
+        channel = ChannelState {};
     clearEffects();
     orbitPhase = tidePhase = 0.0f;
     orbitDisplay.store (0.0f, std::memory_order_relaxed);
@@ -155,8 +161,6 @@ void Engine::recover() noexcept
         v = Voice {};
     for (auto& v : fadingVoices)
         v = Voice {};
-    for (int c = 0; c < numChannels; ++c)
-        smoothedChannels[c] = channels[c];
     values = targetValues;
     trimGain = trimGainTarget;
     clearEffects();
@@ -169,6 +173,9 @@ void Engine::recover() noexcept
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
 {
     jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
+    const float keyHz = keyFrequencies[(std::size_t) key];
+    if (! (keyHz > 0.0f))
+        return; // a key the tuning leaves unmapped
     retireColumns();
 
     int chosen = -1;
@@ -211,7 +218,7 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
             if (! fading.active || (place->active && fading.stealFadeLeft < place->stealFadeLeft))
                 place = &fading;
         *place = v;
-        place->held = place->sustained = false;
+        place->held = place->sustained = place->expressionMoved = false;
         place->stealFadeLeft = stealFadeSamples;
     }
     v = Voice {};
@@ -223,7 +230,10 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.noteId = noteId;
     v.keyIndex = keyIndex;
     v.velocityGain = 0.84f * velocity + 0.16f;
-    v.frequency = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
+    v.frequency = keyHz;
+    // A note starts where its channel's controllers stand now: a bend, pressure or expression sent just
+    // before it (in the same tick, too) is heard from its first sample instead of gliding in.
+    v.controls = heard (channel);
 
     const float seedSum = (float) (v.serial % 97) * 0.167f + (float) key * 0.137f;
     v.seed = seedSum - std::floor (seedSum);
@@ -232,6 +242,39 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.carrierPhaseB = v.seed * 0.73f;
     v.overtonePhase = 0.39f;
     v.partnerPhase = 0.17f;
+    // A zone's member channel carries one note at a time: an older note still fading on it keeps the
+    // expression it ended with instead of taking the new note's bend and slide.
+    if (managers[channel] >= 0)
+        for (auto& other : voices)
+            if (&other != &v && other.active && other.channel == channel && other.releasing)
+                other.followsChannel = false;
+}
+
+Engine::Controls Engine::heard (int channel) const noexcept
+{
+    const ChannelState& own = channels[channel];
+    Controls c;
+    c.bendSemitones = own.bend * bendRanges[channel];
+    c.modulation = own.modulation;
+    c.pressure = own.pressure;
+    c.slide = own.slide - 0.5f;
+    c.expression = own.expression;
+    if (const int m = managers[channel]; m >= 0)
+    {
+        const ChannelState& zone = channels[m];
+        c.bendSemitones += zone.bend * bendRanges[m];
+        c.modulation = std::max (c.modulation, zone.modulation);
+        c.pressure = std::min (c.pressure + zone.pressure, 1.0f);
+        c.slide = std::clamp (c.slide + zone.slide - 0.5f, -0.5f, 0.5f);
+        c.expression *= zone.expression;
+    }
+    return c;
+}
+
+bool Engine::pedalDown (int channel) const noexcept
+{
+    const int m = managers[channel];
+    return channels[channel].sustain || (m >= 0 && channels[m].sustain);
 }
 
 namespace
@@ -249,15 +292,16 @@ void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteI
     retireColumns();
     for (auto& v : voices)
         if (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId)
-            release (v, channels[channel].sustain);
+            release (v, pedalDown (channel));
 }
 
 void Engine::releaseSustained (int channel) noexcept
 {
     retireColumns();
+    // A manager's pedal holds its whole zone; a voice goes only when neither its own pedal nor its zone's is down.
     for (auto& v : voices)
     {
-        if (v.active && v.channel == channel && v.sustained)
+        if (v.active && v.sustained && (v.channel == channel || managers[v.channel] == channel) && ! pedalDown (v.channel))
         {
             v.sustained = false;
             v.releasing = true;
@@ -289,13 +333,14 @@ void Engine::controller (int channel, int number, int value)
             releaseSustained (channel);
             state.bend = state.modulation = state.pressure = 0.0f;
             state.expression = 1.0f;
+            state.slide = 0.5f;
             break;
         case 123: // all notes off
             retireColumns();
             for (auto& voice : voices)
                 // A voice already fading keeps fading: handing it to the pedal would snap it back to full level.
                 if (voice.active && voice.channel == channel && ! voice.releasing)
-                    release (voice, state.sustain);
+                    release (voice, pedalDown (channel));
             break;
         case 120: // all sound off
             retireColumns();
@@ -319,7 +364,7 @@ void Engine::controller (int channel, int number, int value)
 void Engine::bend (int channel, int value)
 {
     jassert (channel >= 0 && channel < numChannels);
-    channels[channel].bend = (float) (value - 8192) / 8192.0f;
+    channels[channel].bend = (float) (std::clamp (value, 0, 16383) - 8192) / 8192.0f;
 }
 
 void Engine::pressure (int channel, float value)
@@ -327,6 +372,28 @@ void Engine::pressure (int channel, float value)
     jassert (channel >= 0 && channel < numChannels);
     if (std::isfinite (value)) // anything else would poison the channel's smoothed pressure for good
         channels[channel].pressure = std::clamp (value, 0.0f, 1.0f);
+}
+
+void Engine::slide (int channel, float value)
+{
+    jassert (channel >= 0 && channel < numChannels);
+    if (std::isfinite (value))
+        channels[channel].slide = std::clamp (value, 0.0f, 1.0f);
+}
+
+void Engine::route (int channel, int managerChannel, float bendRangeSemitones)
+{
+    jassert (channel >= 0 && channel < numChannels);
+    // A channel cannot manage itself, and a manager has no manager of its own.
+    managers[channel] = managerChannel >= 0 && managerChannel < numChannels && managerChannel != channel ? managerChannel : -1;
+    if (std::isfinite (bendRangeSemitones))
+        bendRanges[channel] = std::clamp (bendRangeSemitones, 0.0f, largestBendSemitones);
+}
+
+void Engine::tune (const std::array<float, 128>& keyHz) noexcept
+{
+    for (std::size_t key = 0; key < keyHz.size(); ++key)
+        keyFrequencies[key] = std::isfinite (keyHz[key]) && keyHz[key] > 0.0f ? keyHz[key] : 0.0f;
 }
 
 theory::KeySet Engine::soundingKeys() const
@@ -386,21 +453,27 @@ bool Engine::renderChunk (float* left, float* right, int n)
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] += (targetValues[i] - values[i]) * fraction;
     trimGain += (trimGainTarget - trimGain) * fraction;
-    for (int c = 0; c < numChannels; ++c)
+
+    // Controllers glide only for the voices that sound while they change; a voice starts from them (noteOn).
+    bool anyActive = false;
+    for (auto& v : voices)
     {
-        ChannelState& s = smoothedChannels[c];
-        const ChannelState& t = channels[c];
-        s.bend += (t.bend - s.bend) * fraction;
+        if (! v.active)
+            continue;
+        anyActive = true;
+        v.expressionMoved = false;
+        if (! v.followsChannel)
+            continue;
+        const Controls t = heard (v.channel);
+        Controls& s = v.controls;
+        s.bendSemitones += (t.bendSemitones - s.bendSemitones) * fraction;
         s.modulation += (t.modulation - s.modulation) * fraction;
         s.pressure += (t.pressure - s.pressure) * fraction;
+        s.slide += (t.slide - s.slide) * fraction;
         const float expressionBefore = s.expression;
         s.expression += (t.expression - s.expression) * fraction;
-        expressionMoved[c] = s.expression != expressionBefore;
+        v.expressionMoved = s.expression != expressionBefore;
     }
-
-    bool anyActive = false;
-    for (const auto& v : voices)
-        anyActive = anyActive || v.active;
     for (const auto& v : fadingVoices)
         anyActive = anyActive || v.active;
     if (tailSamples == 0 && ! anyActive)

@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -166,10 +167,21 @@ public:
     struct ChannelState
     {
         bool sustain = false;
-        float bend = 0.0f;       // -1..1, two semitones either way
+        float bend = 0.0f;       // -1..1 of the channel's bend range
         float modulation = 0.0f; // controller 1, 0..1
         float pressure = 0.0f;   // 0..1
         float expression = 1.0f; // controller 11, 0..1
+        float slide = 0.5f;      // per-note timbre (controller 74 of an expressive zone), 0..1, centre neutral
+    };
+
+    /** The controllers as one voice hears them: its channel's, with its zone manager's added. */
+    struct Controls
+    {
+        float bendSemitones = 0.0f;
+        float modulation = 0.0f;
+        float pressure = 0.0f;
+        float slide = 0.0f; // -0.5..0.5 around the neutral centre
+        float expression = 1.0f;
     };
 
     /** One voice record; the default state is a free voice. */
@@ -200,6 +212,10 @@ public:
         float foundationPhase = 0.0f;
         float overtonePhase = 0.0f, partnerPhase = 0.0f;
         float filterFirst[2] {}, filterSecond[2] {}; // left, right
+        // Taken from the channel at the start (no glide), then smoothed toward it while the voice follows it.
+        Controls controls {};
+        bool followsChannel = true;
+        bool expressionMoved = false; // whether the smoothed expression moved in this chunk
         // The levels and stereo positions the last chunk ended on (carrier, overtone, foundation, noise,
         // near, far, overtone left and right, gain), which the next chunk glides from; none before the first.
         float levelsFrom[9] {};
@@ -231,6 +247,16 @@ public:
     void bend (int channel, int value);
     /** Channel pressure 0..1. */
     void pressure (int channel, float value);
+    /** Per-note timbre 0..1 (0.5 neutral) of a channel in an expressive zone. */
+    void slide (int channel, float value);
+    /** How a channel's bend and zone work: its wheel's full throw in semitones (0..96) and the channel of
+        its zone's manager, whose bend, pressure, slide, wheels and pedal reach its notes too (-1: none).
+        Configuration, not controller state: reset keeps it. */
+    void route (int channel, int managerChannel, float bendRangeSemitones);
+    /** The frequency in Hz of every key (0 keeps a key silent): new notes start on it and sounding
+        ones glide to it over the 18 ms smoothing. Bends move a voice in semitones around it. Until
+        called, 12-tone equal temperament at 440 Hz. */
+    void tune (const std::array<float, 128>& keyHz) noexcept;
 
     /** Keys of the voices that are active and held or sustained. */
     theory::KeySet soundingKeys() const;
@@ -277,6 +303,8 @@ private:
     void applyTrim (float trimDb) noexcept;
     void setEchoDelays (float echoTimeMs) noexcept;
     void releaseSustained (int channel) noexcept;
+    bool pedalDown (int channel) const noexcept;
+    Controls heard (int channel) const noexcept;
     void prepareEffects();
     void clearEffects() noexcept;
     void prepareSaturation();
@@ -296,7 +324,8 @@ private:
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     voicelanes::Preparer prepareLanes = voicelanes::prepareFourLanes;
     ChannelState channels[numChannels];
-    ChannelState smoothedChannels[numChannels];
+    int managers[numChannels];
+    float bendRanges[numChannels];
     SoundValues values {};
     SoundValues targetValues {};
     float sampleRate = 48000.0f;
@@ -310,10 +339,10 @@ private:
     SoundValues previousValues {};
     float previousTrimGain = 1.0f;
     float rampShape[maxChunkSamples] {};
-    bool expressionMoved[numChannels] {}; // whether the channel's smoothed expression moved in this chunk
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
+    std::array<float, 128> keyFrequencies {};
     double echoDelayLeft = 0.0, echoDelayRight = 0.0;
 
     // Effect chain.

@@ -84,13 +84,13 @@ void Engine::renderVoices (float* left, float* right, int n)
     shared.bloomStep = 1.0f / (sr * values[bloom]);
     shared.rampShape = rampShape;
     // Whether anything a user moves and the levels follow (the layer levels, the stereo travel, the tide's
-    // depth) moved in this chunk; a channel's expression is judged per voice below.
+    // depth) moved in this chunk; the expression each voice follows is judged per voice below.
     bool soundMoved = false;
     for (auto row : { foundation, cloud, halo, air, wander, tide })
         soundMoved = soundMoved || values[(std::size_t) row] != previousValues[(std::size_t) row];
     shared.levelsMoving = soundMoved;
-    for (bool moved : expressionMoved)
-        shared.levelsMoving = shared.levelsMoving || moved;
+    for (const auto& voice : voices)
+        shared.levelsMoving = shared.levelsMoving || (voice.active && voice.expressionMoved);
 
     // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
     float spectrumValue = values[spectrum];
@@ -118,6 +118,7 @@ void Engine::renderVoices (float* left, float* right, int n)
     Voice* sounding[numVoices + numFadingVoices];
     int count = 0;
     voicelanes::VoiceInputs& inputs = voiceInputs;
+    const float glideFraction = smoothing[n - 1];
     // The pool's voices in order, then those fading out after a steal.
     auto each = [this] (auto&& action)
     {
@@ -131,16 +132,22 @@ void Engine::renderVoices (float* left, float* right, int n)
     each ([&] (Voice& voice)
     {
 
-        const ChannelState& ch = smoothedChannels[voice.channel];
+        // A retuned key glides there at the parameters' rate; a key the new tuning silences keeps its pitch.
+        const float keyHz = keyFrequencies[(std::size_t) voice.key];
+        if (keyHz != voice.frequency && keyHz > 0.0f)
+            voice.frequency += (keyHz - voice.frequency) * glideFraction;
+
+        const Controls& ch = voice.controls;
         float f = voice.frequency;
-        if (ch.bend != 0.0f)
-            f *= std::exp2 (ch.bend / 6.0f);
+        if (ch.bendSemitones != 0.0f)
+            f *= std::exp2 (ch.bendSemitones / 12.0f);
 
         const int v = count;
         inputs.frequency[v] = f;
         inputs.seed[v] = voice.seed;
         inputs.modulation[v] = ch.modulation;
-        inputs.pressure[v] = ch.pressure;
+        // Slide brightens like pressure, around its centre: both open the low-pass and move the spectrum.
+        inputs.pressure[v] = ch.pressure + ch.slide;
         inputs.gain[v] = 0.26f * voice.velocityGain * ch.expression;
         sounding[count++] = &voice;
         if (columnsCurrent)
@@ -207,7 +214,7 @@ void Engine::renderVoices (float* left, float* right, int n)
     // chunk where nothing moved, every group holds its levels whatever it glided from.)
     for (int v = 0; v < count; ++v)
     {
-        if (sounding[v]->levelsKnown && (! shared.levelsMoving || soundMoved || expressionMoved[sounding[v]->channel]))
+        if (sounding[v]->levelsKnown && (! shared.levelsMoving || soundMoved || sounding[v]->expressionMoved))
             continue;
         c.carrierFrom[v] = c.carrierLevel[v];
         c.overtoneFrom[v] = c.overtoneLevel[v];

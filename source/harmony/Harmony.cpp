@@ -323,7 +323,7 @@ juce::String Harmony::padName (int pad) const
     const auto rootClass = tonicValue + sc.intervals[static_cast<size_t> (padDegree (pad) % n)];
     const auto shape = padShape (pad);
 
-    auto name = theory::basicName (rootClass, theory::Spelling::sharp);
+    auto name = theory::basicName (rootClass, theory::spellingInKey (rootClass, tonicValue));
     if (shape >= 1)
         return name + theory::chords()[static_cast<size_t> (shape - 1)].symbol;
 

@@ -1,6 +1,7 @@
 #include "CelvaneProcessor.h"
 
 #include "../editor/Editor.h"
+#include "../tuning/MidiTuning.h"
 
 #include <cmath>
 
@@ -10,6 +11,7 @@ constexpr int stateVersionHintSound = 1;
 constexpr int stateVersionHintOrbit = 4;
 constexpr int padBufferBytes = 4096;
 constexpr int sequenceBufferBytes = 32768;
+constexpr int hostCopyBytes = 32768; // room for a bulk tuning dump and far more around it
 
 std::unique_ptr<juce::AudioParameterFloat> makeSoundParameter (const celvane::Spec& spec, int versionHint)
 {
@@ -26,6 +28,14 @@ bool isWhole (const juce::uint8* data, int numBytes)
     return numBytes >= 1 && data[0] >= 0x80 && numBytes >= juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
 }
 
+bool holdsLongMessage (const juce::MidiBuffer& buffer)
+{
+    for (const auto metadata : buffer)
+        if (metadata.numBytes > 3)
+            return true;
+    return false;
+}
+
 int truncated (const std::atomic<float>* value)
 {
     return (int) value->load (std::memory_order_relaxed);
@@ -36,7 +46,8 @@ CelvaneProcessor::CelvaneProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Celvane", layout()),
       harmony (parameters),
-      sequence (parameters)
+      sequence (parameters),
+      controllers (getParameters())
 {
     for (size_t i = 0; i < celvane::specs.size(); ++i)
         soundValuePointers[i] = parameters.getRawParameterValue (celvane::specs[i].id);
@@ -48,6 +59,8 @@ CelvaneProcessor::CelvaneProcessor()
     // some hosts render, or restore, before it.
     padBuffer.ensureSize (padBufferBytes);
     sequenceBuffer.ensureSize (sequenceBufferBytes);
+    shortEvents.ensureSize (hostCopyBytes);
+    longEvents.ensureSize (hostCopyBytes);
     factory (0);
     // The output follows the input by the saturation stage's fixed delay at every setting; hosts align it.
     setLatencySamples (celvane::Engine::latencySamples);
@@ -179,7 +192,25 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (buffer.getNumChannels() == 0 || n <= 0)
         return;
 
-    keyboardState.processNextMidiBuffer (midiMessages, 0, n, true);
+    // The keyboard state makes a juce::MidiMessage of every event it reads, and one of a system-exclusive
+    // message longer than eight bytes takes the heap: a block holding one gives the keyboard state only
+    // the short events. The long ones then go first at their sample, so a tuning message reaches the
+    // notes that share its sample.
+    juce::MidiBuffer* hostEvents = &midiMessages;
+    if (holdsLongMessage (midiMessages))
+    {
+        longEvents.clear();
+        shortEvents.clear();
+        for (const auto metadata : midiMessages)
+            (metadata.numBytes > 3 ? longEvents : shortEvents).addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+        keyboardState.processNextMidiBuffer (shortEvents, 0, n, true);
+        longEvents.addEvents (shortEvents, 0, -1, 0);
+        hostEvents = &longEvents;
+    }
+    else
+    {
+        keyboardState.processNextMidiBuffer (midiMessages, 0, n, true);
+    }
     padBuffer.clear();
     padState.processNextMidiBuffer (padBuffer, 0, n, true);
 
@@ -191,10 +222,13 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (truncated (echoSyncValue) != 0)
         values[celvane::sound::echoTime] = synchronisedEchoMs (position);
     engine.parameters (values, trimDb.load (std::memory_order_relaxed));
+    controllers.beginBlock (engine);
+    if (tuningExchange.fetch (liveTuning))
+        engine.tune (liveTuning.hz);
 
     // Time-ordered merge of the three sources; on equal positions host, then pads, then sequencer.
-    const juce::MidiBuffer* sources[] = { &midiMessages, &padBuffer, &sequenceBuffer };
-    juce::MidiBufferIterator positions[] = { midiMessages.begin(), padBuffer.begin(), sequenceBuffer.begin() };
+    const juce::MidiBuffer* sources[] = { hostEvents, &padBuffer, &sequenceBuffer };
+    juce::MidiBufferIterator positions[] = { hostEvents->begin(), padBuffer.begin(), sequenceBuffer.begin() };
     int done = 0;
     for (;;)
     {
@@ -216,6 +250,14 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         const auto metadata = *positions[chosen];
         ++positions[chosen];
+        if (tuning::isMidiTuning (metadata.data, metadata.numBytes))
+        {
+            // A tuning message retunes from its own sample on; notes before it keep the old tuning.
+            renderUntil (buffer, done, chosenPosition);
+            tuning::applyMidiTuning (metadata.data, metadata.numBytes, liveTuning);
+            engine.tune (liveTuning.hz);
+            continue;
+        }
         if (metadata.numBytes > 3 || ! isWhole (metadata.data, metadata.numBytes))
             continue;
 
@@ -314,6 +356,8 @@ void CelvaneProcessor::event (const juce::MidiMessage& message, int source)
     if (message.isController())
     {
         const int number = message.getControllerNumber();
+        if (controllers.controller (channel, number, message.getControllerValue(), engine))
+            return;
         engine.controller (channel, number, message.getControllerValue());
         if (number == 123 || number == 120)
         {

@@ -12,6 +12,9 @@
 #include "../harmony/ChordQueue.h"
 #include "../harmony/Harmony.h"
 #include "../sequence/Sequence.h"
+#include "../tuning/Table.h"
+#include "ControllerMap.h"
+#include "SessionTuning.h"
 #include "Specs.h"
 
 class CelvaneProcessor : public juce::AudioProcessor
@@ -71,10 +74,21 @@ public:
     bool restore (juce::ValueTree state, bool full, const juce::String& name);
     /** The user sound folder, "Sounds" in the user data folder. */
     static juce::File library();
+    /** Factory sound index as the hosts' preset lists carry it: the host state of a new instance on that
+        sound, marked so that applying it sets all parameters but keeps the session's own settings (MIDI
+        handling, tuning, window size) as they are. */
+    static juce::MemoryBlock factoryPreset (int index);
     /** Saves the sound (with chords and pattern) as a ".clv" file. */
     bool writePatch (const juce::File& file);
     /** Opens a ".clv" file; the output level stays and the sound counts as a user sound. */
     bool readPatch (const juce::File& file);
+
+    /** A copy of the session's tuning (the scale and keyboard-map texts and names). Message thread. */
+    celvane::SessionTuning tuning() const;
+    /** Makes next the session's tuning once both its texts read and hands its table to the audio
+        thread; false with a one-line reason, and nothing changes, when one is refused. MIDI tuning
+        messages retune live on top of it until the next change. Message thread. */
+    bool retune (const celvane::SessionTuning& next, juce::String& reason);
 
     /** The engine's orbit phase 0..1 for the flight pad's satellite; an atomic load, any thread. */
     float orbitPhase() const noexcept { return engine.orbitDisplay.load (std::memory_order_relaxed); }
@@ -98,6 +112,8 @@ public:
     std::atomic<int> activeVoices { 0 };
     std::atomic<int> soundRevision { 0 };
     std::atomic<double> tempoBpm { 96.0 };
+    std::atomic<int> tuningRevision { 0 }; // raised by every retune
+    std::atomic<std::uint64_t> silentKeys[2] {}; // keys the session's tuning leaves unmapped, as in soundingKeys
 
     std::atomic<float> trimDb { 0.0f };
     std::atomic<int> factoryIndex { 0 };
@@ -105,6 +121,8 @@ public:
     celvane::Harmony harmony;
     juce::MidiKeyboardState padState;
     celvane::Sequence sequence;
+    /** MPE zones, bend ranges and learned controllers; its settings are stored with the session. */
+    celvane::ControllerMap controllers;
 
 private:
     struct KeyCounter
@@ -131,15 +149,23 @@ private:
     std::atomic<float>* sequenceTempoValue = nullptr;
 
     void setAsGesture (juce::RangedAudioParameter& parameter, float value);
-    /** True when every child of a stored tree is a "PARAM" of a known id and every parameter has exactly one. */
+    /** True when every parameter has exactly one "PARAM" child of its id and the only other children are
+        at most one of each session setting this version knows ("EXPRESSION", "TUNING"). */
     bool holdsEachParameterOnce (const juce::ValueTree& state);
 
     juce::CriticalSection stateLock;
     juce::String currentSoundName; // guarded by stateLock
+    celvane::SessionTuning sessionTuning; // guarded by stateLock
+
+    // The session's table reaches the audio thread through the exchange; MIDI tuning messages then
+    // change the audio thread's own copy in place.
+    tuning::TableExchange tuningExchange;
+    tuning::Table liveTuning = tuning::equalTable();
 
     celvane::Engine engine;
     celvane::ChordQueue pendingChords;
     juce::MidiBuffer padBuffer, sequenceBuffer;
+    juce::MidiBuffer shortEvents, longEvents; // the host's block split when it holds system-exclusive data
     std::array<std::array<float, 256>, 2> monoScratch {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CelvaneProcessor)

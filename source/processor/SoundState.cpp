@@ -3,6 +3,7 @@
 #include "CelvaneProcessor.h"
 
 #include "../content/Bank.h"
+#include "ExpressionState.h"
 #include "UserData.h"
 #include "XmlFiles.h"
 
@@ -23,6 +24,9 @@ constexpr juce::int64 largestPatchBytes = 1048576;
 constexpr int mostStateElements = 1024;
 const char* const evolvedSuffix = " / Evolved";
 const char* const userSoundName = "User sound";
+// The root attribute that marks a host preset made from a factory sound, and its value.
+const juce::Identifier presetMark { "preset" };
+const char* const factoryPresetKind = "factory";
 
 /** A stored number, strictly: the whole text must parse and be finite. */
 bool readNumber (const juce::var& value, double& result)
@@ -113,8 +117,13 @@ bool CelvaneProcessor::holdsEachParameterOnce (const juce::ValueTree& state)
     // child's type, while the checks find the first: a second copy or a stray child would apply a
     // value no check has seen.
     std::set<juce::String> seen;
+    // The session's settings ride beside the parameters, each at most once; their own readers check them.
+    int expressions = 0, tunings = 0;
     for (const auto& child : state)
     {
+        if ((child.hasType (celvane::expression::type) && ++expressions == 1)
+            || (child.hasType (celvane::SessionTuning::type) && ++tunings == 1))
+            continue;
         const auto id = child.getProperty ("id").toString();
         if (! child.hasType ("PARAM") || child.getNumChildren() != 0 || parameters.getParameter (id) == nullptr
             || ! seen.insert (id).second)
@@ -255,6 +264,12 @@ juce::ValueTree CelvaneProcessor::snapshot()
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
+    // Each is left out at its defaults, which is what a session without it means, so such a session
+    // still opens in versions without them.
+    if (const auto settings = controllers.settings(); ! settings.isDefault())
+        state.appendChild (celvane::expression::write (settings, controllers), nullptr);
+    if (! sessionTuning.isDefault())
+        state.appendChild (sessionTuning.toTree(), nullptr);
     return state;
 }
 
@@ -289,6 +304,17 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     if (! soundValuesValid (state))
         return false;
 
+    // Checked whole even in a sound file, which never applies them: a damaged one means a damaged file.
+    // Older sessions, and sessions at the defaults, have neither child.
+    celvane::ExpressionSettings expressionSettings;
+    if (const auto stored = state.getChildWithName (celvane::expression::type); stored.isValid()
+        && ! celvane::expression::read (stored, controllers, expressionSettings))
+        return false;
+    celvane::SessionTuning storedTuning;
+    if (const auto stored = state.getChildWithName (celvane::SessionTuning::type); stored.isValid()
+        && ! celvane::SessionTuning::fromTree (stored, storedTuning))
+        return false;
+
     for (int tone = 2; tone <= 8; ++tone)
     {
         double gap = -1.0;
@@ -296,6 +322,10 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         if (! readNumber (child.getProperty ("value", -1), gap) || gap < 0.0 || gap > 30.0)
             return false;
     }
+
+    // A host preset sets every parameter, but a musician browsing the host's list keeps the session's
+    // learned controllers, tuning and window size.
+    const bool sessionStays = ! full || state.getProperty (presetMark).toString() == factoryPresetKind;
 
     int factoryNumber = -1;
     auto soundTitle = name;
@@ -322,6 +352,8 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     juce::ValueTree applied (state.getType());
     for (const auto& child : state)
     {
+        if (child.hasType (celvane::expression::type) || child.hasType (celvane::SessionTuning::type))
+            continue;
         const auto id = child.getProperty ("id").toString();
         double value = 0.0;
         if (! readNumber (child.getProperty ("value"), value) || ! withinRange (*parameters.getParameter (id), value))
@@ -331,7 +363,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         appendParameterChild (applied, id, value);
     }
 
-    if (full)
+    if (! sessionStays)
     {
         double width = defaultEditorWidth;
         if (! readOptional (state, "editorWidth", defaultEditorWidth, width))
@@ -339,11 +371,15 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         // Limited as a number first: a width such as 1e308 has no int to convert to.
         width = juce::jlimit ((double) smallestEditorWidth, (double) largestEditorWidth, width);
         editorWidth.store ((int) width);
+        controllers.apply (expressionSettings);
     }
 
     sequence.clearCaptured();
     parameters.replaceState (applied);
     title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
+    juce::String unused;
+    if (! sessionStays)
+        retune (storedTuning, unused); // cannot fail: fromTree has read both texts
     return true;
 }
 
@@ -359,6 +395,18 @@ void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         restore (juce::ValueTree::fromXml (*xml), true, {});
 }
 
+juce::MemoryBlock CelvaneProcessor::factoryPreset (int index)
+{
+    CelvaneProcessor instance;
+    instance.factory (index);
+    auto state = instance.snapshot();
+    state.setProperty (presetMark, factoryPresetKind, nullptr);
+    juce::MemoryBlock block;
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, block);
+    return block;
+}
+
 juce::File CelvaneProcessor::library()
 {
     return celvane::userData::root().getChildFile ("Sounds");
@@ -367,6 +415,9 @@ juce::File CelvaneProcessor::library()
 bool CelvaneProcessor::writePatch (const juce::File& file)
 {
     auto state = snapshot();
+    // The MIDI settings and the tuning belong to the session, not to the sound.
+    state.removeChild (state.getChildWithName (celvane::expression::type), nullptr);
+    state.removeChild (state.getChildWithName (celvane::SessionTuning::type), nullptr);
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
     auto xml = state.createXml();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace celvane::xml
 {
@@ -12,6 +13,8 @@ namespace
 // The wrapper that copyXmlToBinary writes: a magic number, the text's length, then the text.
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryHeaderBytes = 8;
+
+constexpr std::string_view utf8ByteOrderMark { "\xef\xbb\xbf" };
 
 // The most digits the parser takes in a character reference such as "&#x266F;" or "&#9839;".
 constexpr size_t mostHexDigits = 8;
@@ -97,7 +100,14 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int 
     if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
         return nullptr;
     const auto* text = static_cast<const char*> (data);
-    if (std::memchr (text, 0, numBytes) != nullptr)
+    // Some editors save UTF-8 with a byte-order mark in front; it is no part of the XML, and the
+    // framework's parser refuses a document that does not start with its markup.
+    if (numBytes >= utf8ByteOrderMark.size() && std::memcmp (text, utf8ByteOrderMark.data(), utf8ByteOrderMark.size()) == 0)
+    {
+        text += utf8ByteOrderMark.size();
+        numBytes -= utf8ByteOrderMark.size();
+    }
+    if (numBytes == 0 || std::memchr (text, 0, numBytes) != nullptr)
         return nullptr;
     if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
         return nullptr;

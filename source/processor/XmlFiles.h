@@ -9,7 +9,8 @@
 
 namespace celvane::xml
 {
-/** Parses UTF-8 text of at most maximumElements elements; null when the bytes are not valid UTF-8,
+/** Parses UTF-8 text (a byte-order mark in front is skipped) of at most maximumElements elements;
+    null when the bytes are not valid UTF-8,
     hold a zero byte, a processing instruction after the declaration or a document type, open too many
     elements, give one element more than 64 attributes (counted as the '=' signs up to the next
     element), or are not well-formed XML (an attribute named twice on one element included). */

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "Tables.h"
 
@@ -156,6 +157,28 @@ juce::String basicName (int note, Spelling spelling)
 {
     const auto& names = spelling == Spelling::flat ? tables::flats : tables::sharps;
     return fromUtf8 (names[static_cast<size_t> (pitchClass (note))]);
+}
+
+namespace
+{
+// Places on the line of fifths, C at 0 and F at -1: a white key's one name lies at -1..5, a black
+// key's sharp name at 6..10 and its flat name twelve fifths lower.
+int sharpFifths (int note)
+{
+    const int steps = pitchClass (note) * 7 % 12;
+    return steps == 11 ? -1 : steps;
+}
+
+bool isBlack (int note) { return sharpFifths (note) > 5; }
+} // namespace
+
+Spelling spellingInKey (int note, int tonic)
+{
+    if (! isBlack (note))
+        return Spelling::sharp;
+    const int home = isBlack (tonic) ? sharpFifths (tonic) - 12 : sharpFifths (tonic);
+    const int sharp = sharpFifths (note);
+    return std::abs (sharp - 12 - home) < std::abs (sharp - home) ? Spelling::flat : Spelling::sharp;
 }
 
 int chooseChord (int note, int tonic, const Scale& scale, int preferred, int tones)

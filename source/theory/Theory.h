@@ -56,6 +56,12 @@ enum class Spelling : int
 /** Plain pitch-class name of a note: flats for Spelling::flat, sharps otherwise. */
 juce::String basicName (int note, Spelling spelling);
 
+/** The spelling of a note in the key of tonic (any note of the tonic's pitch class): whichever of
+    its sharp and flat names lies nearer the tonic on the circle of fifths, sharp when both are as
+    near. A tonic on a black key counts by its flat name, as the key menus name it. So B♭ in F major
+    and D minor, C♯ in D major, G♯ in A harmonic minor. */
+Spelling spellingInKey (int note, int tonic);
+
 /** One chord of the catalogue. */
 struct Chord
 {

@@ -10,6 +10,9 @@
 #include "editor/Palette.h"
 #include "processor/CelvaneProcessor.h"
 #include "support/CelvaneEditorProbe.h"
+#include "support/GuiHarness.h"
+#include "support/TolerantXErrors.h"
+#include "editor/AudioOutput.h"
 #include "support/ProcessorHarness.h"
 
 namespace
@@ -71,7 +74,7 @@ protected:
     }
 
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("celvane-editor-home", {});
+                          .getChildFile ("celvane-editor-home-" + juce::Uuid().toString());
     juce::String previousHome;
     CelvaneProcessor processor;
 };
@@ -534,35 +537,56 @@ TEST_F (EditorTest, AboutCardOpensOnceAndClosesByButtonEscapeAndOutsideClick)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
-// JUCE installs its tolerant X error handlers only in stand-alone applications (hosts bring their own), so
-// a test that puts a window on a bare Xvfb lends the process one for the while: without it, Xlib's
-// default handler ends the process at the first property the missing window manager never defined.
-class TolerantXErrors
+TEST_F (EditorTest, AStandaloneWithoutAnOpenOutputSaysSoAndOffersItsAudioSettings)
 {
-public:
-    TolerantXErrors()
-    {
-        if (x11.open ("libX11.so.6"))
-            if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
-                previous = set ([] (void*, void*) { return 0; });
-    }
+    // Inside a host nobody provides the output's state: never a notice.
+    auto editor = open();
+    CelvaneEditorProbe probe { *editor };
+    editor->updateIndicators();
+    EXPECT_FALSE (probe.outputNotice().isVisible());
 
-    ~TolerantXErrors()
+    bool deviceOpen = false;
+    int settingsShown = 0;
+    celvane::audioOutput::provide ({ [&deviceOpen] { return deviceOpen; }, [&settingsShown] { ++settingsShown; } });
+    const struct Withdraw
     {
-        if (auto* set = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
-            set (previous);
-    }
+        ~Withdraw() { celvane::audioOutput::provide ({}); }
+    } withdraw;
 
-private:
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    juce::DynamicLibrary x11;
-    Handler previous = nullptr;
-};
+    editor->updateIndicators();
+    EXPECT_TRUE (probe.outputNotice().isVisible());
+    EXPECT_TRUE (probe.outputNotice().getText().startsWith ("No audio output is open"));
+    ASSERT_TRUE (probe.outputSettings().isVisible());
+    probe.outputSettings().triggerClick();
+    pump();
+    EXPECT_EQ (settingsShown, 1);
+
+    deviceOpen = true;
+    editor->updateIndicators();
+    EXPECT_FALSE (probe.outputNotice().isVisible());
+    EXPECT_FALSE (probe.outputSettings().isVisible());
+
+    // A window opened while the device is closed shows the notice from the start.
+    deviceOpen = false;
+    editor.reset();
+    editor = open();
+    EXPECT_TRUE (CelvaneEditorProbe { *editor }.outputNotice().isVisible());
+}
+
+TEST (AboutCard, ItsNoticeNamesTheLicenceTheSourceShipsUnder)
+{
+    const auto licence = juce::File (CELVANE_TEST_DATA).getParentDirectory().getParentDirectory().getChildFile ("LICENSE");
+    ASSERT_TRUE (licence.existsAsFile());
+    const auto text = licence.loadFileAsString();
+    ASSERT_TRUE (text.contains ("GNU GENERAL PUBLIC LICENSE") && text.contains ("Version 3"));
+    const auto notice = yelvo::InstrumentAbout::notice();
+    EXPECT_TRUE (notice.contains ("GNU GPL v3")) << notice;
+    EXPECT_FALSE (notice.containsIgnoreCase ("all rights reserved")) << notice;
+}
 
 TEST_F (EditorTest, AboutCardTakesAndGivesBackKeyboardFocusOnScreen)
 {
-    const TolerantXErrors tolerant;
+    const testing_support::TolerantXErrors tolerant;
     auto editor = open();
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);

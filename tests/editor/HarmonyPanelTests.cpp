@@ -69,7 +69,7 @@ protected:
 TEST_F (HarmonyPanelTest, PadSoundsItsChordWhileHeldWithoutLatch)
 {
     auto& second = pad (1);
-    EXPECT_EQ (second.getButtonText(), "2   A#"); // the sharp the window's typeface can draw
+    EXPECT_EQ (second.getButtonText(), "2   Bb"); // the flat the window's typeface can draw
     press (second);
     EXPECT_TRUE (padSounds (1));
     EXPECT_TRUE (second.getToggleState());
@@ -321,4 +321,29 @@ TEST_F (PerformanceKeyboardTest, SoundingNotesGetADotAndWideCKeysTheirName)
     keyboard.setKeyWidth (15.0f);
     image = paint();
     EXPECT_FALSE (hasDarkPixels (image, nameArea())) << "no name on a 15-pixel key";
+}
+
+TEST_F (PerformanceKeyboardTest, KeysATuningSilencesAreDimmed)
+{
+    celvane::SessionTuning tuning;
+    tuning.mapText = "12\n0\n127\n60\n69\n440.0\n12\n0\n1\n2\nx\n4\n5\n6\n7\n8\n9\nx\n";
+    juce::String reason;
+    ASSERT_TRUE (processor.retune (tuning, reason)) << reason;
+    keyboard.refresh();
+    for (int note : { 63, 70, 71, 75, 59 })
+        EXPECT_TRUE (keyboard.isSilent (note)) << note;
+    for (int note : { 60, 62, 64, 69, 72 })
+        EXPECT_FALSE (keyboard.isSilent (note)) << note;
+
+    keyboard.setKeyWidth (20.0f);
+    const auto image = paint();
+    const auto brightness = [&image, this] (int note) {
+        const auto k = keyboard.getRectangleForKey (note);
+        return image.getPixelAt ((int) k.getCentreX(), (int) (k.getY() + 0.9f * k.getHeight())).getBrightness();
+    };
+    EXPECT_LT (brightness (71), 0.6f * brightness (72)) << "B is silent, C is not";
+
+    ASSERT_TRUE (processor.retune ({}, reason));
+    keyboard.refresh();
+    EXPECT_FALSE (keyboard.isSilent (63));
 }

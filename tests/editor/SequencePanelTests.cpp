@@ -4,6 +4,7 @@
 #include "editor/SequencePanel.h"
 #include "support/SequenceHost.h"
 
+#include <dlfcn.h>
 #include <memory>
 #include <vector>
 
@@ -253,6 +254,22 @@ TEST_F (SequencePanelTest, FailedFilesChangeNothingAndSayWhy)
 
     choose (control<juce::ComboBox> ("Pattern library"), 2); // a factory pattern clears the sentence
     EXPECT_TRUE (panel->getStatus().isEmpty());
+}
+
+TEST_F (SequencePanelTest, HoveringTheDragButtonShowsAHand)
+{
+    // The framework's own dragging hand came from a GIF decoder that reads outside its buffer: the
+    // sanitizer build stopped here. The X cursor library it draws through keeps a cache per display
+    // that stays reachable only while the library is loaded; the framework unloads it at shutdown,
+    // so it is held here for the process's life, or the leak checker would report that cache.
+    dlopen ("libXcursor.so.1", RTLD_NOW | RTLD_NODELETE);
+    auto& drag = control<SequencePanel::DragButton> ("Drag MIDI");
+    EXPECT_EQ (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
+    drag.mouseEnter (mouse (drag, { 30, 14 }, { 30, 14 }));
+    EXPECT_NE (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
+    static_cast<juce::Component&> (drag).mouseExit (mouse (drag, { 30, 40 }, { 30, 14 }));
+    drag.mouseEnter (mouse (drag, { 30, 14 }, { 30, 14 }));
+    EXPECT_NE (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
 }
 
 TEST_F (SequencePanelTest, DraggingTheDragButtonMakesTheClipOnceAndReportsARefusedDrag)

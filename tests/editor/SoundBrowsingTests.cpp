@@ -258,12 +258,10 @@ TEST_F (Window, ComparisonSlotsKeepTheSoundsTheUserLeft)
     EXPECT_FLOAT_EQ (raw ("seqLength"), 7.0f);
 }
 
-TEST_F (Window, UndoRestoresTheSoundBeforeInspireOrEvolveOnlyUntilAnotherSoundChange)
+TEST_F (Window, UndoRestoresTheSoundBeforeInspireOrEvolve)
 {
     pick (30);
     const auto before = values();
-    EXPECT_FALSE (probe.undo().isEnabled());
-
     for (auto* change : { &probe.inspire(), &probe.evolve() })
     {
         press (*change);
@@ -273,17 +271,7 @@ TEST_F (Window, UndoRestoresTheSoundBeforeInspireOrEvolveOnlyUntilAnotherSoundCh
         EXPECT_EQ (values(), before);
         EXPECT_EQ (processor.factoryIndex.load(), 29);
         EXPECT_EQ (processor.soundName(), celvane::bank()[29].name);
-        EXPECT_FALSE (probe.undo().isEnabled());
     }
-
-    // Another sound chosen in between: Undo restores nothing.
-    press (probe.inspire());
-    pick (50);
-    const auto chosen = values();
-    press (probe.undo());
-    EXPECT_EQ (values(), chosen);
-    EXPECT_EQ (processor.factoryIndex.load(), 49);
-    EXPECT_FALSE (probe.undo().isEnabled());
 }
 
 TEST_F (Window, SaveAsProposesACleanNameAndSavesASoundFileWhateverTheTypedExtension)

@@ -144,6 +144,53 @@ inline double strongestFrequency (const std::vector<float>& x, std::size_t begin
     return best;
 }
 
+/** The frequency of the strongest component within 3 percent of guessHz, refined by golden-section
+    search to about a hundredth of a cent (for a window of a second or more). */
+inline double preciseFrequency (const std::vector<float>& x, std::size_t begin, std::size_t length, double guessHz,
+                                double sampleRate)
+{
+    const auto amplitude = [&] (double hz) { return toneAmplitude (x, begin, length, hz, sampleRate); };
+    // A coarse scan finds the main lobe; the search then stays inside it.
+    double best = guessHz, bestAmplitude = -1.0;
+    const double step = guessHz * 0.0005;
+    for (double hz = guessHz * 0.97; hz <= guessHz * 1.03; hz += step)
+        if (const double a = amplitude (hz); a > bestAmplitude)
+        {
+            bestAmplitude = a;
+            best = hz;
+        }
+    double low = best - step, high = best + step;
+    const double ratio = 0.6180339887498949;
+    double a = high - ratio * (high - low), b = low + ratio * (high - low);
+    double fa = amplitude (a), fb = amplitude (b);
+    for (int i = 0; i < 40; ++i)
+    {
+        if (fa > fb)
+        {
+            high = b;
+            b = a;
+            fb = fa;
+            a = high - ratio * (high - low);
+            fa = amplitude (a);
+        }
+        else
+        {
+            low = a;
+            a = b;
+            fa = fb;
+            b = low + ratio * (high - low);
+            fb = amplitude (b);
+        }
+    }
+    return 0.5 * (low + high);
+}
+
+/** How far measured lies from expected, in cents. */
+inline double centsBetween (double measuredHz, double expectedHz)
+{
+    return 1200.0 * std::log2 (measuredHz / expectedHz);
+}
+
 inline bool allFinite (const Stereo& s)
 {
     for (std::size_t i = 0; i < s.size(); ++i)

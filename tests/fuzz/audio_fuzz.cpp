@@ -38,7 +38,7 @@ struct Fixture
     Fixture()
     {
         processor.getStateInformation (initialState);
-        midi.ensureSize (8192);
+        midi.ensureSize (16384); // sixteen bulk tuning dumps fit
         __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
     }
 };
@@ -86,7 +86,25 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
                 for (int e = 0; e < numEvents; ++e)
                 {
                     const std::uint8_t bytes[3] = { input.byte(), input.byte(), input.byte() };
-                    const int length = 1 + input.byte() % 3;
+                    const int selector = input.byte();
+                    if (selector >= 252)
+                    {
+                        // A MIDI tuning message of the length its kind asks for, give or take a byte.
+                        std::uint8_t message[420] = { 0xF0, (std::uint8_t) (0x7E | (bytes[0] & 1)), (std::uint8_t) (bytes[1] & 0x7F), 0x08 };
+                        constexpr std::uint8_t kinds[] = { 0x01, 0x02, 0x08, 0x09 };
+                        message[4] = kinds[selector - 252];
+                        const int changes = bytes[2] % 8;
+                        const int lengths[] = { 408, 8 + 4 * changes, 21, 33 };
+                        const int length = juce::jlimit (6, 420, lengths[selector - 252] + (int) (input.byte() % 3) - 1);
+                        if (message[4] == 0x02)
+                            message[6] = (std::uint8_t) changes;
+                        for (int i = message[4] == 0x02 ? 7 : 5; i < length - 1; ++i)
+                            message[i] = input.byte() & 0x7F;
+                        message[length - 1] = 0xF7;
+                        fixture.midi.addEvent (message, length, numSamples > 0 ? input.word() % numSamples : 0);
+                        continue;
+                    }
+                    const int length = 1 + selector % 3;
                     fixture.midi.addEvent (bytes, length, numSamples > 0 ? input.word() % numSamples : 0);
                 }
 

@@ -213,7 +213,7 @@ TEST_F (HarmonyTest, NotesFollowParameterChanges)
 
 TEST_F (HarmonyTest, PadNames)
 {
-    const char* defaults[] = { "Dm", "A♯", "Gm", "Am", "Dm", "F", "Gm", "Am" };
+    const char* defaults[] = { "Dm", "B♭", "Gm", "Am", "Dm", "F", "Gm", "Am" }; // D minor spells flats
     for (int pad = 0; pad < 8; ++pad)
         EXPECT_EQ (harmony.padName (pad), utf8 (defaults[pad])) << pad;
 
@@ -225,6 +225,9 @@ TEST_F (HarmonyTest, PadNames)
         { "stacked chord shows its size", { { "chordTones", 6 } }, 0, "D (7)" },
         { "stacked chord counts its voicing", { { "chordTones", 6 }, { "chordVoicing", 2 } }, 0, "D (8)" },
         { "tonic moves the names", { { "tonic", 0 }, { "scale", 0 } }, 1, "Am" },
+        { "a flat key spells flats", { { "tonic", 5 }, { "scale", 0 } }, 2, "B♭" },
+        { "a sharp key spells sharps", { { "tonic", 4 }, { "scale", 0 } }, 1, "C♯m" },
+        { "a tonic on a black key is named flat", { { "tonic", 10 }, { "scale", 0 } }, 2, "E♭" },
         { "degree past the scale wraps", { { "padDegree1", 8 } }, 0, "Edim" },
         { "no such pad", {}, 8, "" },
     };

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/CelvaneProcessor.h"
 
 namespace hosted
 {
+inline constexpr const char* uri = "https://yelvo.audio/plugins/celvane";
+
 /** A new instance of the first scanned type, or nullptr (with the format's reason as a failure). */
 inline std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
                                                                const juce::OwnedArray<juce::PluginDescription>& types,
@@ -115,4 +120,43 @@ inline void expectStateTravels (juce::AudioPluginInstance& first, juce::AudioPlu
         EXPECT_EQ (restored->getText (restored->getValue(), 64), original->getText (original->getValue(), 64)) << name;
     }
 }
+/** The built LV2 bundle scanned once for the whole test program, with HOME pointed at an empty
+    temporary folder meanwhile. */
+struct Lv2Host
+{
+    juce::File home = juce::File::createTempFile ("home");
+    std::unique_ptr<juce::LV2PluginFormat> format;
+    juce::StringArray found;
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    Lv2Host()
+    {
+        // Only the built bundle: an installed copy in the user's ~/.lv2 has the same URI.
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        format = std::make_unique<juce::LV2PluginFormat>();
+        const auto folder = juce::File (CELVANE_LV2_PATH).getParentDirectory();
+        found = format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+        format->findAllTypesForFile (types, uri);
+    }
+
+    ~Lv2Host()
+    {
+        types.clear();
+        format.reset();
+        home.deleteRecursively();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
+    {
+        return hosted::instantiate (*format, types, rate, block);
+    }
+};
+
+inline Lv2Host& lv2()
+{
+    static Lv2Host shared;
+    return shared;
+}
+
 } // namespace hosted

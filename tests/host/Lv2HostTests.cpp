@@ -12,44 +12,9 @@
 
 namespace
 {
-constexpr const char* uri = "https://yelvo.audio/plugins/celvane";
+using hosted::uri;
 
-struct Lv2Host
-{
-    juce::File home = juce::File::createTempFile ("home");
-    std::unique_ptr<juce::LV2PluginFormat> format;
-    juce::StringArray found;
-    juce::OwnedArray<juce::PluginDescription> types;
-
-    Lv2Host()
-    {
-        // Only the built bundle: an installed copy in the user's ~/.lv2 has the same URI.
-        home.createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        format = std::make_unique<juce::LV2PluginFormat>();
-        const auto folder = juce::File (CELVANE_LV2_PATH).getParentDirectory();
-        found = format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
-        format->findAllTypesForFile (types, uri);
-    }
-
-    ~Lv2Host()
-    {
-        types.clear();
-        format.reset();
-        home.deleteRecursively();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
-    {
-        return hosted::instantiate (*format, types, rate, block);
-    }
-};
-
-Lv2Host& host()
-{
-    static Lv2Host shared;
-    return shared;
-}
+hosted::Lv2Host& host() { return hosted::lv2(); }
 } // namespace
 
 TEST (Lv2Host, BundleIsFoundByItsFixedUri)

@@ -2,7 +2,10 @@
 // audio at odd block sizes and rates, state between instances, the editor opened while audio runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostedPlugin.h"
+#include "engine/EngineTestSupport.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -84,6 +88,61 @@ juce::MemoryBlock withPrivateDataSize (juce::MemoryBlock chunk, std::uint64_t si
     chunk.copyFrom (&littleEndian, (int) at, sizeof (littleEndian));
     return chunk;
 }
+
+/** The chunk with its private data replaced by the given bytes, its size field made to match. */
+juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData)
+{
+    std::uint64_t oldSize = 0;
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    std::memcpy (&oldSize, bytes + chunk.getSize() - markerBytes - sizeof (oldSize), sizeof (oldSize));
+    oldSize = juce::ByteOrder::swapIfBigEndian (oldSize);
+    juce::MemoryBlock result (bytes, chunk.getSize() - markerBytes - sizeof (oldSize) - (size_t) oldSize);
+    result.append (privateData.getData(), privateData.getSize());
+    const auto newSize = juce::ByteOrder::swapIfBigEndian ((std::uint64_t) privateData.getSize());
+    result.append (&newSize, sizeof (newSize));
+    result.append (privateDataMarker, markerBytes);
+    return result;
+}
+
+/** The instrument's own state at the front of a chunk, without the wrapper's trailer. */
+juce::MemoryBlock instrumentPart (const juce::MemoryBlock& chunk)
+{
+    const auto trailer = withPrivateData (chunk, {});
+    return { trailer.getData(), trailer.getSize() - markerBytes - 2 * sizeof (std::uint64_t) };
+}
+
+/** Private data as the framework's value-tree stream writes it, from raw pieces. */
+struct PrivateData
+{
+    juce::MemoryOutputStream out;
+
+    PrivateData& text (const char* s) { out.writeString (s); return *this; }
+    PrivateData& count (int n) { out.writeCompressedInt (n); return *this; }
+    PrivateData& byte (int b) { out.writeByte ((char) b); return *this; }
+    juce::MemoryBlock block() const { return out.getMemoryBlock(); }
+};
+
+/** Trees nested depth deep, each the only child of the one before. */
+juce::MemoryBlock nestedTrees (int depth)
+{
+    PrivateData data;
+    for (int level = 0; level < depth; ++level)
+        data.text ("T").count (0).count (1);
+    return data.text ("T").count (0).count (0).block();
+}
+
+/** Milliseconds the call took: how long a host's restore would be frozen. */
+template <typename Call>
+double millisecondsOf (Call&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// Far above any honest restore, far below the seconds the damaged chunks used to take: a guard
+// against a hang, not a measurement (the times are printed).
+constexpr double hangGuardMs = 3000.0;
 } // namespace
 
 TEST (Vst3Host, ScanFindsOneInstrumentWithTheRightIdentity)
@@ -152,6 +211,69 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
     hosted::expectStateTravels (*first, *second, true);
 }
 
+TEST (Vst3Host, ExpressiveMidiBendsAsSentThroughTheWrapper)
+{
+    // VST3 carries controllers and bends as parameter changes that the framework's wrapper turns back into
+    // MIDI, keeping one value per controller and block and not their order within it; so a parameter-number
+    // sequence is sent one message per block here (a burst inside one block does not survive the wrapper).
+    struct Case
+    {
+        const char* name;
+        juce::MidiBuffer stream;
+        int noteChannel;
+        double semitones;
+    };
+    auto spaced = [] (std::initializer_list<juce::MidiBuffer> parts) {
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& part : parts)
+            for (const auto metadata : part)
+                midi.addEvent (metadata.getMessage(), ++position);
+        return midi;
+    };
+    auto single = [] (const juce::MidiMessage& m) { juce::MidiBuffer b; b.addEvent (m, 0); return b; };
+    const Case cases[] {
+        { "MPE member channel, 48 semitones", spaced ({ juce::MPEMessages::setLowerZone (15), single (juce::MidiMessage::pitchWheel (3, 8192 + 2048)) }), 3, 12.0 },
+        { "bend range set to 12 on channel 1", spaced ({ juce::MidiRPNGenerator::generate (1, 0, 12, false, false), single (juce::MidiMessage::pitchWheel (1, 0)) }), 1, -12.0 },
+    };
+
+    CelvaneProcessor reference;
+    const auto sound = celvane::testing::foundationOnly();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = host().create();
+        ASSERT_NE (plugin, nullptr);
+        for (size_t i = 0; i < celvane::specs.size(); ++i)
+        {
+            auto* own = reference.parameters.getParameter (celvane::specs[i].id);
+            auto* hostedParameter = hosted::named (*plugin, own->getName (128));
+            ASSERT_NE (hostedParameter, nullptr) << celvane::specs[i].id;
+            hostedParameter->setValueNotifyingHost (own->convertTo0to1 (sound[i]));
+        }
+        plugin->prepareToPlay (48000.0, 512);
+
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 512);
+        std::vector<juce::MidiMessage> stream;
+        for (const auto metadata : c.stream)
+            stream.push_back (metadata.getMessage());
+        const int noteBlock = (int) stream.size();
+        for (int block = 0; block < noteBlock + 60; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block < noteBlock)
+                midi.addEvent (stream[(size_t) block], 0);
+            if (block == noteBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (c.noteChannel, 69, 0.8f), 0);
+            plugin->processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        const double expected = 220.0 * std::pow (2.0, c.semitones / 12.0);
+        EXPECT_NEAR (celvane::testing::strongestFrequency (left, (size_t) (noteBlock * 512 + 9600), 19200, 60.0, 600.0, 48000.0), expected, 0.8);
+    }
+}
+
 TEST (Vst3Host, EditorOpensAndClosesWhileAudioRuns)
 {
     auto plugin = host().create();
@@ -203,7 +325,7 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
     std::vector<Case> cases;
     const auto damagedFolder = juce::File (CELVANE_TEST_DATA).getChildFile ("damaged");
     for (const char* name : { "wrapper-private-data-short.vst3chunk", "wrapper-private-data-size-ffffffff.vst3chunk",
-                              "duplicated-parameter-nan.vst3chunk" })
+                              "duplicated-parameter-nan.vst3chunk", "private-data-properties-1e8.vst3chunk" })
     {
         juce::MemoryBlock chunk;
         EXPECT_TRUE (damagedFolder.getChildFile (name).loadFileAsData (chunk)) << name;
@@ -221,6 +343,24 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
         cases.push_back ({ "trailer alone, private size " + std::to_string (size), withPrivateDataSize (alone, size) });
     }
 
+    // Private data that lies inside the chunk but claims more than it holds: the framework's reader
+    // looped once per claimed item after its input had run out, reserved every claimed child, or
+    // recursed once per nested tree. The rest of the chunk is the intact state, which must not apply.
+    const int claims[] = { 100000000, std::numeric_limits<int>::max() };
+    for (int claim : claims)
+    {
+        const auto n = std::to_string (claim);
+        cases.push_back ({ n + " properties claimed", withPrivateData (good, PrivateData().text ("T").count (claim).block()) });
+        cases.push_back ({ n + " children claimed", withPrivateData (good, PrivateData().text ("T").count (0).count (claim).block()) });
+        cases.push_back ({ "array of " + n + " claimed", withPrivateData (good, PrivateData().text (privateDataMarker).count (1)
+                                                                                  .text ("Bypass").count (6).byte (7).count (claim).block()) });
+        cases.push_back ({ "binary of " + n + " bytes claimed", withPrivateData (good, PrivateData().text (privateDataMarker).count (1)
+                                                                                     .text ("Bypass").count (claim).byte (8).block()) });
+    }
+    cases.push_back ({ "200000 nested trees", withPrivateData (good, nestedTrees (200000)) });
+    cases.push_back ({ "type without its end", withPrivateData (good, PrivateData().byte ('T').byte ('T').block()) });
+    cases.push_back ({ "count of five bytes", withPrivateData (good, PrivateData().text ("T").byte (5).count (0).count (0).block()) });
+
     auto plugin = host().create();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
@@ -228,12 +368,44 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
     const auto before = stateOf (*plugin);
     for (const auto& c : cases)
     {
-        restoreComponentChunk (*plugin, c.chunk);
+        const auto ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, c.chunk); });
+        std::cout << "[ restore  ] " << c.what << " (" << c.chunk.getSize() << " bytes): " << ms << " ms" << std::endl;
+        EXPECT_LT (ms, hangGuardMs) << c.what;
         EXPECT_EQ (stateOf (*plugin), before) << c.what;
         render (*plugin, 4096, 512, 0);
     }
 
     // The same path applies an intact chunk, so an unchanged instance above means a refusal.
-    restoreComponentChunk (*plugin, good);
+    const auto ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, good); });
+    std::cout << "[ restore  ] intact chunk (" << good.getSize() << " bytes): " << ms << " ms" << std::endl;
     EXPECT_EQ (componentChunk (*plugin), good);
+}
+
+TEST (Vst3Host, PrivateDataOfEveryKindTheFrameworkWritesIsAccepted)
+{
+    // The check in front of the framework's reader must refuse only damage: private data holding
+    // every kind of value, and a child, as a later framework might write, restores the whole chunk.
+    auto source = host().create();
+    ASSERT_NE (source, nullptr);
+    randomise (*source, 5);
+    const auto good = componentChunk (*source);
+
+    juce::ValueTree privateData (privateDataMarker);
+    privateData.setProperty ("Bypass", true, nullptr);
+    privateData.setProperty ("whole", 7, nullptr);
+    privateData.setProperty ("wide", (juce::int64) 1 << 40, nullptr);
+    privateData.setProperty ("real", 0.25, nullptr);
+    privateData.setProperty ("name", "Session", nullptr);
+    privateData.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+    privateData.setProperty ("blob", juce::MemoryBlock ("\0\1\2", 3), nullptr);
+    privateData.appendChild (juce::ValueTree ("Later"), nullptr);
+    juce::MemoryOutputStream written;
+    privateData.writeToStream (written);
+
+    auto plugin = host().create();
+    ASSERT_NE (plugin, nullptr);
+    restoreComponentChunk (*plugin, withPrivateData (good, written.getMemoryBlock()));
+    EXPECT_EQ (instrumentPart (componentChunk (*plugin)), instrumentPart (good));
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_GT (plugin->getBypassParameter()->getValue(), 0.5f);
 }

@@ -456,6 +456,31 @@ TEST (SoundFiles, WriteAndReadKeepTheSessionLevel)
     EXPECT_EQ (other.factoryIndex.load(), -1);
 }
 
+TEST (SoundFiles, AFileSavedWithAByteOrderMarkIsRead)
+{
+    // Valid XML as some text editors save it; the mark alone is still no sound.
+    Folder folder;
+    CelvaneProcessor processor;
+    setParameter (processor, "cutoff", 4444.0f);
+    const auto written = folder.file ("written.clv");
+    ASSERT_TRUE (processor.writePatch (written));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (written.loadFileAsData (bytes));
+    juce::MemoryBlock marked ("\xef\xbb\xbf", 3);
+    marked.append (bytes.getData(), bytes.getSize());
+    const auto file = folder.file ("Edited.clv");
+    ASSERT_TRUE (file.replaceWithData (marked.getData(), marked.getSize()));
+
+    CelvaneProcessor other;
+    ASSERT_TRUE (other.readPatch (file));
+    EXPECT_FLOAT_EQ (raw (other, "cutoff"), 4444.0f);
+    EXPECT_EQ (other.soundName(), "Edited");
+
+    const auto markOnly = folder.file ("mark only.clv");
+    ASSERT_TRUE (markOnly.replaceWithData ("\xef\xbb\xbf", 3));
+    EXPECT_FALSE (other.readPatch (markOnly));
+}
+
 TEST (SoundFiles, UnreadableFilesAreRefused)
 {
     Folder folder;

@@ -152,3 +152,120 @@ TEST (AudioThread, NonFiniteValuesAndTheEnginesRecoveryAllocateNothing)
     EXPECT_EQ (scope.allocations(), 0);
     EXPECT_EQ (engine->voicesInUse(), 0) << "the recovery ran";
 }
+
+TEST (AudioThread, ExpressiveMidiAndLearnedControllersAllocateNothing)
+{
+    // MPE zones set and changed, per-note bend, pressure and slide, bend ranges by parameter number,
+    // a learn taken on the audio thread and learned controllers moving parameters.
+    for (int blockSize : { 32, 512 })
+    {
+        CelvaneProcessor processor;
+        setParameter (processor, "playMode", 2); // chords, so tones follow their key's channel
+        setParameter (processor, "chordGap2", 0.01f);
+        processor.prepareToPlay (48000.0, blockSize);
+        auto settings = processor.controllers.settings();
+        settings.learned[(size_t) processor.controllers.indexOf ("cutoff")] = 22;
+        processor.controllers.apply (settings);
+        processor.controllers.learn (processor.controllers.indexOf ("spectrum"));
+
+        juce::Random random (7);
+        std::vector<juce::MidiBuffer> blocks;
+        for (int b = 0; b < 300; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 100 == 0)
+                midi.addEvents (b % 200 == 0 ? juce::MPEMessages::setLowerZone (7 + b % 9) : juce::MPEMessages::setUpperZone (5, 24, 7), 0, -1, 0);
+            if (b % 37 == 5)
+                midi.addEvents (juce::MidiRPNGenerator::generate (1 + random.nextInt (16), 0, random.nextInt (97), false, false), 0, -1, 0);
+            for (int e = 0; e < 10; ++e)
+            {
+                const int position = random.nextInt (blockSize);
+                const int channel = 1 + random.nextInt (16);
+                switch (random.nextInt (7))
+                {
+                    case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (channel, 36 + random.nextInt (48), 0.7f), position); break;
+                    case 2: midi.addEvent (juce::MidiMessage::noteOff (channel, 36 + random.nextInt (48)), position); break;
+                    case 3: midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position); break;
+                    case 4: midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), position); break;
+                    case 5: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, random.nextInt (128)), position); break;
+                    default: midi.addEvent (juce::MidiMessage::controllerEvent (channel, random.nextBool() ? 21 : 22, random.nextInt (128)), position); break;
+                }
+            }
+            midi.ensureSize (4096);
+            blocks.push_back (std::move (midi));
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer warm;
+        processor.processBlock (buffer, warm);
+
+        long allocations = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            // Settings change on the "message thread", outside the counted callback.
+            if (b == 150)
+                processor.controllers.setMpe (celvane::ExpressionSettings::Mpe::on);
+            if (b == 200)
+                processor.controllers.setBendRanges (12, 7);
+            allocation::Scope scope;
+            processor.processBlock (buffer, blocks[b]);
+            allocations += scope.allocations();
+        }
+        EXPECT_EQ (allocations, 0) << "block size " << blockSize;
+        EXPECT_GE (processor.controllers.learnedController (processor.controllers.indexOf ("spectrum")), 0) << "the learn was taken";
+    }
+}
+
+TEST (AudioThread, TuningsAndTuningMessagesAllocateNothing)
+{
+    // New tables published between blocks, and every kind of MIDI tuning message inside them.
+    CelvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer warm;
+    processor.processBlock (buffer, warm);
+
+    std::vector<std::uint8_t> singleNote { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x02, 60, 61, 0x10, 0x00, 64, 63, 0x7F, 0x7F, 0xF7 };
+    std::vector<std::uint8_t> octave { 0xF0, 0x7E, 0x7F, 0x08, 0x09, 0x03, 0x7F, 0x7F };
+    for (int p = 0; p < 12; ++p)
+        octave.insert (octave.end(), { (std::uint8_t) (0x38 + p), 0x00 });
+    octave.push_back (0xF7);
+    std::vector<std::uint8_t> dump { 0xF0, 0x7E, 0x00, 0x08, 0x01, 0x00 };
+    dump.insert (dump.end(), 16, (std::uint8_t) 'x');
+    for (int key = 0; key < 128; ++key)
+        dump.insert (dump.end(), { (std::uint8_t) key, 0x20, 0x00 });
+    std::uint8_t sum = 0;
+    for (size_t i = 1; i < dump.size(); ++i)
+        sum ^= dump[i];
+    dump.insert (dump.end(), { (std::uint8_t) (sum & 0x7F), 0xF7 });
+
+    std::vector<juce::MidiBuffer> blocks (60);
+    for (int b = 0; b < 60; ++b)
+    {
+        auto& midi = blocks[(size_t) b];
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, (juce::uint8) 90), b % 200);
+        const auto& message = b % 3 == 0 ? singleNote : b % 3 == 1 ? octave : dump;
+        midi.addEvent (message.data(), (int) message.size(), (b * 37) % 256);
+        // Other makers' system-exclusive data passes by without a copy on the heap too.
+        const juce::uint8 vendor[] { 0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0x00, 0x00, 0xF7 };
+        midi.addEvent (vendor, (int) sizeof (vendor), (b * 11) % 256);
+        midi.ensureSize (4096);
+    }
+
+    celvane::SessionTuning tuning;
+    tuning.scaleText = "7 of 12\n7\n200.0\n400.0\n500.0\n700.0\n900.0\n1100.0\n2/1\n";
+    long allocations = 0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        if (b % 10 == 5) // the message thread's part, outside the count
+        {
+            juce::String reason;
+            tuning.mapText = b % 20 == 5 ? "0\n0\n127\n60\n69\n432.0\n0\n" : "";
+            ASSERT_TRUE (processor.retune (tuning, reason)) << reason;
+        }
+        allocation::Scope scope;
+        processor.processBlock (buffer, blocks[b]);
+        allocations += scope.allocations();
+    }
+    EXPECT_EQ (allocations, 0);
+}

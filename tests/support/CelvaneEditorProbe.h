@@ -11,6 +11,8 @@ struct CelvaneEditorProbe
     juce::TextButton& tab (int i) { return editor.tabs[(size_t) i]; }
     CelvaneEditor::Dial& dial (int row) { return row == CelvaneEditor::numDials ? editor.clockDial : editor.dials[(size_t) row]; }
     juce::Label& echoInfo() { return editor.echoInfo; }
+    juce::Label& outputNotice() { return editor.outputNotice; }
+    juce::TextButton& outputSettings() { return editor.outputSettingsButton; }
     juce::ComboBox& spaceModules() { return editor.spaceModules; }
     juce::ComboBox& keyboardSize() { return editor.keyboardSize; }
     juce::ComboBox& keyboardOctave() { return editor.keyboardOctave; }
@@ -34,6 +36,9 @@ struct CelvaneEditorProbe
     juce::TextButton& inspire() { return editor.inspireButton; }
     juce::TextButton& evolve() { return editor.evolveButton; }
     juce::TextButton& undo() { return editor.undoButton; }
+    juce::TextButton& redo() { return editor.redoButton; }
+    EditHistory& history() { return editor.history; }
+    const std::array<juce::MemoryBlock, 2>& slots() const { return editor.slots; }
     LibraryPanel& library() { return editor.library; }
     CelvaneEditor::Flight& flight() { return editor.flight; }
     const juce::Array<juce::File>& userFiles() const { return editor.userFiles; }

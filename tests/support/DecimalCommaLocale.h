@@ -45,7 +45,7 @@ public:
     bool active() const { return switched; }
 
 private:
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("celvane-locale", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("celvane-locale-" + juce::Uuid().toString());
     std::string previousPath, previousLocale;
     bool hadPath = false, switched = false;
 };

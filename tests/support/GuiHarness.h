@@ -2,7 +2,9 @@
 // the framework's asynchronous notifications, and mouse events as a pointer would send them.
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "TolerantXErrors.h"
 
 namespace testing_support
 {
@@ -36,4 +38,6 @@ inline void click (juce::Component& target, float x, float y)
     target.mouseDown (event);
     target.mouseUp (event);
 }
+
+using TolerantXErrors = ::TolerantXErrors;
 } // namespace testing_support

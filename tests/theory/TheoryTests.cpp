@@ -121,6 +121,26 @@ TEST (NoteNames, SpellingAndNegativeNotes)
         EXPECT_EQ (basicName (c.note, c.spelling), utf8 (c.expected)) << c.note;
 }
 
+TEST (NoteNames, AKeySpellsItsBlackKeysTheWayItsSignatureDoes)
+{
+    struct Case { int note; int tonic; Spelling expected; };
+    const Case cases[] = {
+        { 70, 2, Spelling::flat },   // B♭ in D minor
+        { 70, 5, Spelling::flat },   // B♭ in F major
+        { 63, 0, Spelling::flat },   // E♭ in C minor
+        { 66, 2, Spelling::sharp },  // F♯ in D major
+        { 61, 2, Spelling::sharp },  // C♯ in D major and D harmonic minor
+        { 68, 9, Spelling::sharp },  // G♯ in A harmonic minor
+        { 66, 0, Spelling::sharp },  // the tritone above C: as near either way, so sharp
+        { 68, 10, Spelling::flat },  // A♭ in B♭: a black tonic is named flat
+        { 68, 6, Spelling::flat },   // A♭ in G♭, not G♯ in F♯
+        { 62, 10, Spelling::sharp }, // a white key has one name
+        { -2, 2, Spelling::flat },   // any octave, below zero too
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (spellingInKey (c.note, c.tonic), c.expected) << c.note << " in key " << c.tonic;
+}
+
 TEST (ChordCatalogue, FormulaTokensGiveTheirSemitones)
 {
     // Every token that occurs in the catalogue, with the interval it must produce.

@@ -45,6 +45,20 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 100), random.nextInt (256));
             if (random.nextInt (4) == 0)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 40 + random.nextInt (40)), random.nextInt (256));
+            // MPE fingers and a hardware knob that may be learned or mapped meanwhile.
+            if (random.nextInt (50) == 0)
+                midi.addEvents (juce::MPEMessages::setLowerZone (1 + random.nextInt (15)), 0, -1, 0);
+            if (random.nextInt (2) == 0)
+                midi.addEvent (juce::MidiMessage::pitchWheel (2 + random.nextInt (3), random.nextInt (16384)), random.nextInt (256));
+            if (random.nextInt (2) == 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, random.nextInt (128)), random.nextInt (256));
+
+            if (random.nextInt (8) == 0)
+            {
+                const juce::uint8 retune[] { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01,
+                                             (juce::uint8) (40 + random.nextInt (40)), 60, 0x10, 0x00, 0xF7 };
+                midi.addEvent (retune, (int) sizeof (retune), random.nextInt (256));
+            }
             processor.processBlock (buffer, midi);
             for (int c = 0; c < 2; ++c)
                 if (buffer.getMagnitude (c, 0, 256) > 0.98f)
@@ -73,6 +87,22 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
         EXPECT_TRUE (processor.sequence.write (scratch.file ("pattern.clvseq")));
         EXPECT_TRUE (processor.sequence.read (scratch.file ("pattern.clvseq")));
         processor.sequence.applyCaptured();
+
+        auto& map = processor.controllers;
+        map.learn (map.indexOf (round % 2 == 0 ? "cutoff" : "spectrum"));
+        map.setMpe ((celvane::ExpressionSettings::Mpe) (round % 3));
+        map.setBendRanges (12 + round, 2 + round % 5);
+        juce::ignoreUnused (map.learnedController (map.indexOf ("cutoff")), map.settings());
+        if (round % 4 == 3)
+            map.forget (map.indexOf ("cutoff"));
+
+        // A new tuning every round, while the audio thread applies MIDI tuning messages of its own.
+        celvane::SessionTuning tuning;
+        tuning.scaleText = round % 2 == 0 ? "Fifths\n2\n3/2\n2/1\n" : "";
+        tuning.mapText = round % 3 == 0 ? "0\n0\n127\n60\n69\n432.0\n0\n" : "";
+        juce::String reason;
+        EXPECT_TRUE (processor.retune (tuning, reason)) << reason;
+        processor.setStateInformation (slot.getData(), (int) slot.getSize());
 
         processor.padState.noteOn (1, round % 8, 0.9f);
         processor.keyboardState.noteOn (1, 60 + round, 0.9f);

@@ -27,6 +27,25 @@ expect_error() {
     grep -qF -- "$says" "$work/stderr" || { echo "FAIL ($what): error does not say \"$says\""; cat "$work/stderr"; failures=$((failures + 1)); }
 }
 
+# Tunings: a Scala scale and keyboard map change the render; a broken file names its line.
+printf '! written by the test\n19-tone equal\n19\n' >"$work/equal19.scl"
+for i in $(seq 1 18); do awk -v i="$i" 'BEGIN { printf "%.6f\n", 1200 * i / 19 }' >>"$work/equal19.scl"; done
+echo "2/1" >>"$work/equal19.scl"
+printf '0\r\n0\r\n127\r\n60\r\n69\r\n432.0\r\n0\r\n' >"$work/a432.kbm"
+printf 'Broken\n2\n3/2\nfifth\n' >"$work/broken.scl"
+"$render" --tail 0.2 -o "$work/equal.wav" >/dev/null 2>&1 || { echo "FAIL (tuning): plain render"; failures=$((failures + 1)); }
+"$render" --tail 0.2 --tuning "$work/equal19.scl" -o "$work/tuned.wav" >/dev/null 2>&1 \
+    || { echo "FAIL (tuning): --tuning render"; failures=$((failures + 1)); }
+"$render" --tail 0.2 --tuning "$work/equal19.scl" --keymap "$work/a432.kbm" -o "$work/mapped.wav" >/dev/null 2>&1 \
+    || { echo "FAIL (tuning): --keymap render"; failures=$((failures + 1)); }
+if cmp -s "$work/equal.wav" "$work/tuned.wav" || cmp -s "$work/tuned.wav" "$work/mapped.wav"; then
+    echo "FAIL (tuning): the scale or the map did not change the render"; failures=$((failures + 1))
+fi
+rm -f "$work/equal.wav" "$work/tuned.wav" "$work/mapped.wav"
+expect_error "broken scale" "broken.scl, line 4:" --tuning "$work/broken.scl"
+expect_error "missing scale" "absent.scl" --tuning "$work/absent.scl"
+expect_error "keymap that is a folder" "is not a file" --keymap "$work"
+
 printf 'MThd\0\0\0\6\0\1\0\1' >"$work/truncated.mid"
 echo "not midi at all" >"$work/text.mid"
 
@@ -56,17 +75,28 @@ expect_error "demo longer than a lowered limit" "limit of 0:00:01" --max-length 
 expect_error "folder as MIDI file" "is a folder" "$work/folder.mid"
 expect_error "sound index names the range" "0..137" --sound 999
 expect_error "sound name suggests" "did you mean First Ignition" --sound "First Ignitoin"
+expect_error "a word of a sound name suggests it" "did you mean Tin Lantern" --sound "lantern"
 expect_error "pattern index names the range" "0..29" --pattern 30
 expect_error "bars without a pattern" "needs --pattern" --bars 4
 expect_error "clip without a pattern" "needs --pattern" --export-midi "$work/clip.mid"
 expect_error "missing sound file" "not found" --clv "$work/absent.clv"
 expect_error "folder as sound file" "is a folder" --clv "$work/folder.mid"
 expect_error "unknown id suggests ids and names" "did you mean rise (Attack)" --set attack=0.5
+expect_error "a value beyond the tolerance is still refused" "outside 0.001..8" --set rise=0.0008
 expect_error "fractional choice index" "echoSync is a choice" --set echoSync=2.5
 expect_error "unknown choice name" "no choice 1/5" --set echoSync=1/5
 expect_error "fractional whole-number parameter" "whole number" --set seqLength=7.5
 expect_error "output folder missing" "output folder does not exist" -o "$work/absent/out.wav"
 expect_error "output is a folder" "is a folder" -o "$work/folder.mid"
+# Beyond the stated limits a file is refused before anything is rendered.
+/usr/bin/python3 -c '
+import struct, sys
+body = b"\x00\x90\x3c\x40" * 1000001 + b"\x00\xff\x2f\x00"
+sys.stdout.buffer.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(body)) + body)' >"$work/crowded.mid"
+expect_error "more events than the limit" "more than 1000000 MIDI events" "$work/crowded.mid"
+truncate -s 17M "$work/huge.mid"
+expect_error "larger than the limit" "larger than the renderer's limit of 16 MB" "$work/huge.mid"
+rm -f "$work/crowded.mid" "$work/huge.mid"
 
 # Outputs that would overwrite what the same run reads, or each other: refused, inputs unchanged.
 "$render" --tail 0 -o "$work/input.mid" --pattern 0 --bars 1 --export-midi "$work/input.mid" >/dev/null 2>&1
@@ -110,6 +140,25 @@ fi
 [ "$("$render" --list-params | tail -n +2 | grep -vc '^ ')" -eq 250 ] || { echo "FAIL (list-params): not 250 parameters"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q 'choices: 0 Free | 1 1/32 T' || { echo "FAIL (list-params): echoSync choices"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^cutoff  *Low-pass  *90..16000 Hz  *2200$' || { echo "FAIL (list-params): cutoff default"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqTempo  *Internal tempo  *30..240 BPM  *96$' || { echo "FAIL (list-params): tempo unit"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqSwing  *Pattern swing  *0..65 % (whole)  *4$' || { echo "FAIL (list-params): swing unit"; failures=$((failures + 1)); }
+"$render" --list-patterns | grep -q '^ 0  Telemetry .* root A2 ' || { echo "FAIL (list-patterns): MIDI 45 is A2, as MIDI 60 is C4"; failures=$((failures + 1)); }
+
+# Every range end and every default the listing prints is accepted as it is printed.
+for column in 1 2 3; do
+    settings=()
+    while read -r id low high default; do
+        case $column in 1) value=$low ;; 2) value=$high ;; 3) value=$default ;; esac
+        settings+=(--set "$id=$value")
+    done < <("$render" --list-params | tail -n +2 | grep -v '^ ' \
+             | sed -nE 's/^([A-Za-z0-9]+) .* (-?[0-9.]+)\.\.(-?[0-9.]+)( [^ ]+)?( \(whole\))? +(-?[0-9.]+)$/\1 \2 \3 \6/p')
+    [ "${#settings[@]}" -gt 400 ] || { echo "FAIL (range ends): only ${#settings[@]} settings read from the listing"; failures=$((failures + 1)); }
+    "$render" --tail 0 "${settings[@]}" -o "$work/ends.wav" >/dev/null 2>"$work/stderr" \
+        || { echo "FAIL (range ends, column $column): $(cat "$work/stderr")"; failures=$((failures + 1)); }
+    rm -f "$work/ends.wav"
+done
+
 [ "$("$render" --list-patterns | wc -l)" -eq 30 ] || { echo "FAIL (list-patterns): not 30 patterns"; failures=$((failures + 1)); }
 "$render" --version | grep -qx 'celvane-render [0-9]*\.[0-9]*\.[0-9]*' || { echo "FAIL (version)"; failures=$((failures + 1)); }
 
@@ -151,6 +200,19 @@ if grep -q $'\r' "$work/progress" || [ "$(wc -l <"$work/progress")" -gt 10 ]; th
     echo "FAIL (progress): not a line per tenth"; cat -A "$work/progress" | head -3; failures=$((failures + 1))
 fi
 
+# Many events at one instant: reading and rendering grew with the square of their number (this
+# file took 7.7 s); the limit here only guards against a hang.
+timeout 5 "$render" "$data/simultaneous-note-ons-40000.mid" --tail 0.5 -o "$work/simultaneous.wav" >/dev/null \
+    && [ -s "$work/simultaneous.wav" ] || { echo "FAIL (simultaneous events): no WAV in time"; failures=$((failures + 1)); }
+rm -f "$work/simultaneous.wav"
+
+# A MIDI file may come through a named pipe.
+mkfifo "$work/midi-pipe"
+cat "$data/simultaneous-note-ons-40000.mid" >"$work/midi-pipe" &
+timeout 5 "$render" "$work/midi-pipe" --tail 0.1 -o "$work/from-midi-pipe.wav" >/dev/null && [ -s "$work/from-midi-pipe.wav" ] \
+    || { echo "FAIL (MIDI from a pipe): no WAV"; failures=$((failures + 1)); }
+rm -f "$work/from-midi-pipe.wav"
+
 # Interrupted renders take their temporary file with them, write no clip, and end as the signal says.
 # Job control on, so the background render does not start with SIGINT ignored, as a script's jobs do.
 set -m
@@ -164,6 +226,34 @@ for signal in INT TERM; do
     [ $status -gt 128 ] || { echo "FAIL (SIG$signal): exit status $status"; failures=$((failures + 1)); }
     ls "$work" | grep -q interrupted && { echo "FAIL (SIG$signal): left a file"; ls "$work"; failures=$((failures + 1)); }
 done
+
+# A stop ends the renderer at once in every phase where it waits: on a MIDI pipe with no writer, on
+# one whose writer stalls halfway, and on an output pipe nobody reads. Each was ignored until SIGKILL.
+expect_stopped() {
+    local what=$1 pid=$2
+    sleep 0.5
+    kill -s TERM $pid
+    for _ in $(seq 40); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+    if kill -0 $pid 2>/dev/null; then
+        echo "FAIL ($what): still running 2 s after SIGTERM"; failures=$((failures + 1)); kill -s KILL $pid
+    fi
+    wait $pid 2>/dev/null
+    local status=$?
+    [ $status -gt 128 ] || { echo "FAIL ($what): exit status $status"; failures=$((failures + 1)); }
+    ls "$work" | grep -q stopped && { echo "FAIL ($what): left a file"; ls "$work"; failures=$((failures + 1)); }
+}
+"$render" "$work/midi-pipe" -o "$work/stopped.wav" >/dev/null 2>&1 &
+expect_stopped "MIDI pipe without a writer" $!
+(head -c 1000 "$data/simultaneous-note-ons-40000.mid"; sleep 10) >"$work/midi-pipe" &
+writer=$!
+"$render" "$work/midi-pipe" -o "$work/stopped.wav" >/dev/null 2>&1 &
+expect_stopped "MIDI pipe that stalls" $!
+kill $writer 2>/dev/null; wait $writer 2>/dev/null
+sleep 10 <"$work/pipe" &
+reader=$!
+"$render" --tail 60 -o "$work/pipe" >/dev/null 2>&1 &
+expect_stopped "output pipe nobody reads" $!
+kill $reader 2>/dev/null; wait $reader 2>/dev/null
 set +m
 
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"

@@ -23,4 +23,18 @@ for bad in "--space 3" "--space 0,x" "--orbit 120" "--orbit -5" "--library"; do
 done
 [ ! -e "$work/bad" ] || { echo "FAIL: a rejected command wrote pictures"; failures=$((failures + 1)); }
 
+# A session in a tuning names it in the keyboard strip; a broken scale fails and writes nothing.
+printf 'Fifths\n2\n3/2\n2/1\n' >"$work/fifths.scl"
+printf 'Broken\n2\n3/2\n' >"$work/broken.scl"
+"$snapshot" --page chords --out "$work/plain" >/dev/null 2>&1 || { echo "FAIL: plain chords page"; failures=$((failures + 1)); }
+"$snapshot" --page chords --tuning "$work/fifths.scl" --out "$work/tuned" >/dev/null 2>&1 \
+    || { echo "FAIL: chords page in a tuning"; failures=$((failures + 1)); }
+if cmp -s "$work/plain/chords.png" "$work/tuned/chords.png"; then
+    echo "FAIL: the tuning does not show"; failures=$((failures + 1))
+fi
+if "$snapshot" --page chords --tuning "$work/broken.scl" --out "$work/broken" >/dev/null 2>&1; then
+    echo "FAIL: a broken scale gave pictures"; failures=$((failures + 1))
+fi
+[ ! -e "$work/broken/chords.png" ] || { echo "FAIL: a broken scale wrote a picture"; failures=$((failures + 1)); }
+
 exit $((failures > 0))

@@ -1,17 +1,23 @@
 // celvane-audit: renders every factory sound through the engine as a player uses its family and checks
 // what the bank promises:
-//  - level: the mean loudness (LUFS) of each sound's family phrases, after its trim, lies within 1 dB of
-//    the bank's median (the common phrase's spread is printed beside it);
+//  - level, on one K-weighted meter for every family: drums by the loudest momentary loudness of a
+//    single hit on their drum keys, every other family by the integrated loudness of its phrases; each
+//    sound, after its trim, lies within 1 dB of its family's median, and the kicks' median within 1.5 dB
+//    of the other drums' (First Ignition, whose trim is given, may sit apart and is reported);
 //  - descriptions: each claim a description makes ("slow attack", "bright", "short echo" ...) is
 //    measured against the threshold in the claims table;
 //  - drums: hats and ticks are bright on the hat keys, noise percussion carries real energy above 2 kHz;
 //  - variety: no two sounds are closer, on level-matched spectra over time, than half the bank's
 //    typical distance within a family, nor near copies by parameters;
 //  - orbit: the "Perijove" sounds move their brightness clearly more with their orbit than without.
-// With --trims it prints the trim each sound needs to reach the median instead (or --target, or the mean
-// of the --anchor sounds, whose own trims are fixed); --claims lists every claim checked, not only the
-// missed ones; with --wav it also writes each family phrase render to a folder for listening.
+// With --trims it prints the trim each sound needs to reach its family's median (kicks: the other drums')
+// instead, or --target, or the mean of the --anchor sounds, whose own trims are fixed; --claims lists
+// every claim checked, not only the missed ones; with --wav it also writes each family phrase render to a
+// folder for listening; --pairs A,B,... prints the spectrogram distance of those pairs. --record FILE
+// writes the figures each point is judged by; --previous FILE prints each point as that record had it
+// beside the bank as it stands, so a revoicing shows what it changed.
 #include "Claims.h"
+#include "Figures.h"
 #include "Measure.h"
 #include "Phrases.h"
 
@@ -26,19 +32,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+using audit::median;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double loudnessToleranceDb = 1.0;
-// Kicks are levelled without the K-weighting's 38 Hz high-pass. It takes 4 to 7 dB off a kick's body
-// on keys 36 and 43, so LUFS ranks a sub boom far under a click kick that sounds no louder on monitors.
-// The bank's voiced reference kick, First Ignition, measures 3 dB under the voiced pluck and orbit
-// sounds with the high-pass and within 1 dB of them without it.
-constexpr const char* levelledWithoutLowCut = "Deep kicks";
+constexpr double loudnessToleranceDb = audit::levelToleranceDb;
+// How many of the farthest sounds and closest pairs the summary names.
+constexpr int numNamed = 5;
 // Below this RMS distance over normalised parameters (0..1 each) two sounds are near copies whatever
 // they measure: about one dial moved by a seventh of its travel.
 constexpr double parameterDuplicateDistance = 0.02;
@@ -55,7 +61,7 @@ constexpr double orbitHoldSeconds = 20.0;
 
 struct Result
 {
-    double level = 0.0;                 // mean LUFS of the family phrases, trimmed
+    double level = 0.0;                 // LUFS on the one meter, trimmed
     double common = 0.0;                // LUFS on the common phrase
     double truePeak = 0.0;              // dBTP, loudest of the family phrases
     audit::Measured note;               // the single note the claims are measured on
@@ -74,7 +80,9 @@ struct Options
     int jobs = 8;
     int first = 0, last = celvane::numFactorySounds - 1;
     std::vector<int> anchors; // sounds whose trims are fixed: the target is their mean trimmed loudness
+    std::vector<int> pairs;   // pairs of sounds whose spectrogram distance is printed, two indices each
     std::string wavFolder; // when set, each phrase render is also written there for listening
+    std::string recordFile, previousFile;
 };
 
 bool parse (int argc, char** argv, Options& options)
@@ -102,29 +110,30 @@ bool parse (int argc, char** argv, Options& options)
                 return false;
             options.jobs = std::atoi (value);
         }
-        else if (arg == "--anchor")
+        else if (arg == "--anchor" || arg == "--pairs")
         {
             const char* value = next();
             if (value == nullptr)
                 return false;
+            auto& indices = arg == "--anchor" ? options.anchors : options.pairs;
             for (const char* p = value; *p != 0;)
             {
                 char* end = nullptr;
                 const long index = std::strtol (p, &end, 10);
                 if (end == p || index < 0 || index >= celvane::numFactorySounds)
                     return false;
-                options.anchors.push_back ((int) index);
+                indices.push_back ((int) index);
                 p = *end == ',' ? end + 1 : end;
                 if (*end != ',' && *end != 0)
                     return false;
             }
         }
-        else if (arg == "--wav")
+        else if (arg == "--wav" || arg == "--record" || arg == "--previous")
         {
             const char* value = next();
             if (value == nullptr)
                 return false;
-            options.wavFolder = value;
+            (arg == "--wav" ? options.wavFolder : arg == "--record" ? options.recordFile : options.previousFile) = value;
         }
         else if (arg == "--only")
         {
@@ -140,7 +149,7 @@ bool parse (int argc, char** argv, Options& options)
         else
             return false;
     }
-    return true;
+    return options.pairs.size() % 2 == 0;
 }
 
 // 24-bit stereo WAV through a temporary file beside the target; false when it could not be written.
@@ -164,23 +173,26 @@ bool writeWav (const audit::Stereo& audio, const juce::File& file)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-// Loudness of the family phrases only: what levelling needs.
+// Loudness of the family phrases only: what levelling needs. The same K-weighting for every family, kicks
+// included: below 40 Hz hearing falls off faster still, so a meter that kept the sub would credit a kick
+// with energy a listener hardly hears.
 void measureLevel (const celvane::Sound& sound, double trim, Result& result, const std::string& wavFolder = {},
                    int index = 0)
 {
     result.truePeak = -1.0e9;
     // A single hit is as loud as its loudest moment: integrated loudness would average it with as much
-    // of its own tail as passes the gate. Kicks keep their sub: see levelledWithoutLowCut.
+    // of its own tail as passes the gate. Pitched phrases are gated as one programme, so a sound is not
+    // credited for a quiet phrase the way an average of two readings would.
     const bool drums = audit::isDrumFamily (sound.family);
-    const bool kicks = std::strcmp (sound.family, levelledWithoutLowCut) == 0;
+    std::vector<audit::Stereo> programme;
     double sum = 0.0;
     int n = 0;
     for (const auto& phrase : audit::familyPhrases (sound.family, sound.name))
     {
-        const auto audio = audit::render (sound.values, (float) trim, phrase, sampleRate);
-        const double loudness = drums ? audit::loudestMomentary (audio, ! kicks) : audit::integratedLoudness (audio);
+        auto audio = audit::render (sound.values, (float) trim, phrase, sampleRate);
         result.truePeak = std::max (result.truePeak, audit::truePeakDb (audio));
-        sum += loudness;
+        if (drums)
+            sum += audit::loudestMomentary (audio);
         ++n;
         if (! wavFolder.empty())
         {
@@ -189,8 +201,13 @@ void measureLevel (const celvane::Sound& sound, double trim, Result& result, con
             if (! writeWav (audio, juce::File::getCurrentWorkingDirectory().getChildFile (wavFolder).getChildFile (name)))
                 std::fprintf (stderr, "celvane-audit: could not write %s\n", name.toRawUTF8());
         }
+        if (! drums)
+            programme.push_back (std::move (audio));
     }
-    result.level = n > 0 ? sum / n : -1.0e9;
+    if (n == 0)
+        result.level = -HUGE_VAL;
+    else
+        result.level = drums ? sum / n : audit::integratedLoudness (programme);
 }
 
 // Octaves the brightness travels (5 to 95 %) over a held note, the first second left out. Measured in
@@ -267,15 +284,6 @@ void parallel (int first, int last, int jobs, Work work)
         thread.join();
 }
 
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
 // Each parameter mapped to 0..1 as the host's dial sees it (skewed range), master left out.
 std::vector<double> normalised (const celvane::SoundValues& values)
 {
@@ -319,6 +327,65 @@ Spread spreadOf (const std::vector<double>& values)
         spread.within += std::abs (v - spread.median) <= loudnessToleranceDb ? 1 : 0;
     return spread;
 }
+
+// One point's figures as a record holds them: the same lines for the record of an earlier voicing
+// ("before") and for the bank as it stands ("now").
+void printLevelPoint (const char* label, const audit::Figures& figures)
+{
+    const auto& bank = celvane::bank();
+    const auto summary = audit::summariseLevels (figures.levels);
+    std::printf ("  %-7s %d of %d within %.0f dB of their family's median; farthest", label, summary.within,
+                 summary.count, audit::levelToleranceDb);
+    const char* separator = " ";
+    int named = 0;
+    for (int i : audit::farthest (summary, numNamed + 1))
+        if (i != audit::fixedKick && named++ < numNamed)
+        {
+            std::printf ("%s%s %+.2f", separator, bank[(size_t) i].name, summary.deviation[(size_t) i]);
+            separator = ", ";
+        }
+    std::printf ("\n          kicks' median %.2f LUFS against the other drums' %.2f: %+.2f dB (at most %.1f); %s %+.2f dB "
+                 "from the kicks' median\n",
+                 summary.kickMedian, summary.otherDrumsMedian, summary.kickMedian - summary.otherDrumsMedian,
+                 audit::kickToleranceDb, bank[(size_t) audit::fixedKick].name,
+                 summary.deviation[(size_t) audit::fixedKick]);
+}
+
+void printClaimPoint (const char* label, const audit::Figures& figures)
+{
+    std::printf ("  %-7s %d missed\n", label, (int) figures.missed.size());
+    for (const auto& line : figures.missed)
+        std::printf ("          %s\n", line.c_str());
+}
+
+void printVarietyPoint (const char* label, const audit::Figures& figures)
+{
+    const auto& bank = celvane::bank();
+    std::printf ("  %-7s median within-family distance %.2f dB, flagged below %.2f; closest", label,
+                 figures.typicalDistanceDb, spectrogramDuplicateShare * figures.typicalDistanceDb);
+    const char* separator = " ";
+    for (const auto& pair : figures.closest)
+    {
+        std::printf ("%s%s / %s %.2f", separator, bank[(size_t) pair.a].name, bank[(size_t) pair.b].name, pair.distanceDb);
+        separator = ", ";
+    }
+    std::printf ("\n");
+}
+
+// The sounds a revoicing moved: those whose nearest neighbour now lies clearly nearer or farther.
+void printMoved (const audit::Figures& before, const audit::Figures& now)
+{
+    constexpr double movedDb = 0.5;
+    const auto& bank = celvane::bank();
+    for (size_t i = 0; i < now.nearest.size() && i < before.nearest.size(); ++i)
+    {
+        const auto& was = before.nearest[i];
+        const auto& is = now.nearest[i];
+        if (std::abs (is.distanceDb - was.distanceDb) >= movedDb)
+            std::printf ("  moved   %s: nearest %s %.2f dB before, %s %.2f dB now\n", bank[i].name, bank[(size_t) was.b].name,
+                         was.distanceDb, bank[(size_t) is.b].name, is.distanceDb);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -326,7 +393,8 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: celvane-audit [--trims [--target LUFS | --anchor I,J,...]] [--claims] [--jobs N] [--only FIRST[-LAST]] [--wav FOLDER]\n");
+        std::fprintf (stderr, "usage: celvane-audit [--trims [--target LUFS | --anchor I,J,...]] [--claims] [--jobs N] "
+                              "[--only FIRST[-LAST]] [--wav FOLDER] [--record FILE] [--previous FILE] [--pairs A,B,...]\n");
         return 2;
     }
     const auto& bank = celvane::bank();
@@ -337,17 +405,39 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "celvane-audit: could not create %s\n", options.wavFolder.c_str());
         return 2;
     }
+    // Read before the renders, so a damaged record fails at once.
+    std::optional<audit::Figures> previous;
+    if (! options.previousFile.empty())
+    {
+        previous = audit::readFigures (options.previousFile, celvane::numFactorySounds);
+        if (! previous)
+        {
+            std::fprintf (stderr, "celvane-audit: %s is not a record of this bank's figures\n", options.previousFile.c_str());
+            return 2;
+        }
+    }
+
+    // Sounds outside --only stay out of every median.
+    auto levelsOf = [&] {
+        std::vector<double> levels (bank.size(), std::nan (""));
+        for (int i = options.first; i <= options.last; ++i)
+            levels[(size_t) i] = results[(size_t) i].level;
+        return levels;
+    };
 
     if (options.trims)
     {
         parallel (options.first, options.last, options.jobs, [&] (int i) {
             measureLevel (bank[(size_t) i], bank[(size_t) i].trimDb, results[(size_t) i]);
         });
-        std::vector<double> levels;
+        const auto summary = audit::summariseLevels (levelsOf());
+        // Each sound to its family's median, the kicks to the other drums'.
+        std::vector<double> target (bank.size());
         for (int i = options.first; i <= options.last; ++i)
-            if (std::isfinite (results[(size_t) i].level))
-                levels.push_back (results[(size_t) i].level);
-        double target = options.hasTarget ? options.target : median (levels);
+            target[(size_t) i] = options.hasTarget ? options.target
+                                 : std::strcmp (bank[(size_t) i].family, audit::kickFamily) == 0
+                                     ? summary.otherDrumsMedian
+                                     : results[(size_t) i].level - summary.deviation[(size_t) i];
         if (! options.anchors.empty())
         {
             double sum = 0.0;
@@ -357,50 +447,43 @@ int main (int argc, char** argv)
                 measureLevel (bank[(size_t) anchor], bank[(size_t) anchor].trimDb, anchored);
                 sum += anchored.level;
             }
-            target = sum / (double) options.anchors.size();
+            std::fill (target.begin(), target.end(), sum / (double) options.anchors.size());
         }
-        std::printf ("# trims that bring each sound to %.2f LUFS (index, suggested trim dB, current, name)\n", target);
+        std::printf ("# trims that bring each sound to %s (index, suggested trim dB, current, target LUFS, name)\n",
+                     options.hasTarget || ! options.anchors.empty() ? "the target"
+                                                                    : "its family's median (kicks: the other drums')");
         std::vector<double> suggested (bank.size());
         parallel (options.first, options.last, options.jobs, [&] (int i) {
             // A second pass corrects for the output limiter.
-            double trim = bank[(size_t) i].trimDb + (target - results[(size_t) i].level);
+            double trim = bank[(size_t) i].trimDb + (target[(size_t) i] - results[(size_t) i].level);
             Result again;
             measureLevel (bank[(size_t) i], trim, again);
-            suggested[(size_t) i] = trim + (target - again.level);
+            suggested[(size_t) i] = trim + (target[(size_t) i] - again.level);
         });
         for (int i = options.first; i <= options.last; ++i)
-            std::printf ("%3d %9.4f %9.4f  %s\n", i, suggested[(size_t) i], (double) bank[(size_t) i].trimDb,
-                         bank[(size_t) i].name);
+            std::printf ("%3d %9.4f %9.4f %7.2f  %s\n", i, suggested[(size_t) i], (double) bank[(size_t) i].trimDb,
+                         target[(size_t) i], bank[(size_t) i].name);
         return 0;
     }
 
     parallel (options.first, options.last, options.jobs, [&] (int i) {
         results[(size_t) i] = measure (bank[(size_t) i], options.wavFolder, i);
     });
+    audit::Figures now;
+    now.levels = levelsOf();
 
     // ---- Level (a silent sound is flagged below and left out of the medians) ----
-    std::vector<double> levels, commons;
-    std::map<std::string, std::vector<double>> familyLevels;
+    const auto levelSummary = audit::summariseLevels (now.levels);
+    std::vector<double> commons;
     for (int i = options.first; i <= options.last; ++i)
-    {
-        if (std::isfinite (results[(size_t) i].level))
-        {
-            levels.push_back (results[(size_t) i].level);
-            familyLevels[bank[(size_t) i].family].push_back (results[(size_t) i].level);
-        }
         if (std::isfinite (results[(size_t) i].common))
             commons.push_back (results[(size_t) i].common);
-    }
-    const auto level = spreadOf (levels);
     const auto common = spreadOf (commons);
 
     // ---- Descriptions ----
-    std::map<std::string, std::vector<double>> familyCentroids;
+    std::map<std::string, std::vector<const audit::Measured*>> familyNotes;
     for (int i = options.first; i <= options.last; ++i)
-        familyCentroids[bank[(size_t) i].family].push_back (results[(size_t) i].note.centroid);
-    std::map<std::string, double> familyCentroid;
-    for (const auto& [family, centroids] : familyCentroids)
-        familyCentroid[family] = median (centroids);
+        familyNotes[bank[(size_t) i].family].push_back (&results[(size_t) i].note);
 
     int levelFlags = 0, claimFlags = 0, claimsChecked = 0, drumFlags = 0, orbitFlags = 0;
     std::printf ("%3s  %-17s %-22s %8s %7s %6s %7s %6s %6s %7s %8s  %s\n", "#", "family", "name", "trim dB", "LUFS",
@@ -410,13 +493,14 @@ int main (int argc, char** argv)
     {
         const auto& sound = bank[(size_t) i];
         const auto& result = results[(size_t) i];
+        const double deviation = levelSummary.deviation[(size_t) i];
         std::string flags;
-        if (! std::isfinite (result.level) || std::abs (result.level - level.median) > loudnessToleranceDb)
+        if (! std::isfinite (result.level) || (i != audit::fixedKick && std::abs (deviation) > loudnessToleranceDb))
         {
             flags += std::isfinite (result.level) ? "level " : "silent ";
             ++levelFlags;
         }
-        const auto checks = audit::checkClaims (sound.description, result.note, familyCentroid[sound.family]);
+        const auto checks = audit::checkClaims (sound.description, result.note, familyNotes[sound.family]);
         for (const auto& check : checks)
         {
             ++claimsChecked;
@@ -453,59 +537,81 @@ int main (int argc, char** argv)
             ++orbitFlags;
         }
         std::printf ("%3d  %-17s %-22s %8.3f %7.2f %+6.2f %7.2f %6.2f %6.3f %7.2f %8.0f  %s\n", i, sound.family,
-                     sound.name, (double) sound.trimDb, result.level, result.level - level.median, result.common,
-                     result.truePeak, result.note.rise, result.note.decay, result.note.centroid, flags.c_str());
+                     sound.name, (double) sound.trimDb, result.level, deviation, result.common, result.truePeak,
+                     result.note.rise, result.note.decay, result.note.centroid, flags.c_str());
     }
     for (const auto& line : claimLines)
         std::printf ("missed: %s\n", line.c_str());
+    now.missed = claimLines;
+    if (std::abs (levelSummary.kickMedian - levelSummary.otherDrumsMedian) > audit::kickToleranceDb)
+        ++levelFlags;
 
     // ---- Variety ----
     std::vector<double> withinFamily;
-    for (int a = options.first; a <= options.last; ++a)
-        for (int b = a + 1; b <= options.last; ++b)
-            if (std::strcmp (bank[(size_t) a].family, bank[(size_t) b].family) == 0)
-                withinFamily.push_back (audit::spectrogramDistance (results[(size_t) a].spectrogram, results[(size_t) b].spectrogram));
-    const double typical = median (withinFamily);
-    const double duplicateBelow = spectrogramDuplicateShare * typical;
-
-    int duplicates = 0;
-    double closestParameters = 1.0e9, closestSpectra = 1.0e9;
-    int parametersA = -1, parametersB = -1, spectraA = -1, spectraB = -1;
+    std::vector<audit::Pair> pairs;
     for (int a = options.first; a <= options.last; ++a)
         for (int b = a + 1; b <= options.last; ++b)
         {
-            const auto& soundA = bank[(size_t) a];
-            const auto& soundB = bank[(size_t) b];
-            const double parameters = rmsDistance (normalised (soundA.values), normalised (soundB.values));
-            const double spectra = audit::spectrogramDistance (results[(size_t) a].spectrogram, results[(size_t) b].spectrogram);
-            if (parameters < closestParameters)
-            {
-                closestParameters = parameters;
-                parametersA = a;
-                parametersB = b;
-            }
-            if (spectra < closestSpectra)
-            {
-                closestSpectra = spectra;
-                spectraA = a;
-                spectraB = b;
-            }
-            if (parameters < parameterDuplicateDistance || spectra < duplicateBelow)
-            {
-                ++duplicates;
-                std::printf ("near duplicate: %d %s / %d %s (parameter distance %.3f, spectrogram distance %.2f dB)\n",
-                             a, soundA.name, b, soundB.name, parameters, spectra);
-            }
+            const double distance = audit::spectrogramDistance (results[(size_t) a].spectrogram, results[(size_t) b].spectrogram);
+            pairs.push_back ({ a, b, distance });
+            if (std::strcmp (bank[(size_t) a].family, bank[(size_t) b].family) == 0)
+                withinFamily.push_back (distance);
         }
+    const double typical = median (withinFamily);
+    const double duplicateBelow = spectrogramDuplicateShare * typical;
+    now.typicalDistanceDb = typical;
+    std::sort (pairs.begin(), pairs.end(), [] (const audit::Pair& x, const audit::Pair& y) { return x.distanceDb < y.distanceDb; });
+    now.closest.assign (pairs.begin(), pairs.begin() + (long) std::min (pairs.size(), (size_t) numNamed));
+    now.nearest.assign (bank.size(), { 0, 0, HUGE_VAL });
+    for (int i = 0; i < (int) bank.size(); ++i)
+        now.nearest[(size_t) i].a = i;
+    for (const auto& pair : pairs) // nearest first, so the first pair a sound appears in is its nearest
+        for (const auto& [self, other] : { std::pair { pair.a, pair.b }, std::pair { pair.b, pair.a } })
+            if (now.nearest[(size_t) self].distanceDb == HUGE_VAL)
+                now.nearest[(size_t) self] = { self, other, pair.distanceDb };
+
+    for (size_t p = 0; p + 1 < options.pairs.size(); p += 2)
+    {
+        const int a = options.pairs[p], b = options.pairs[p + 1];
+        if (a >= options.first && a <= options.last && b >= options.first && b <= options.last)
+            std::printf ("distance: %d %s / %d %s %.2f dB\n", a, bank[(size_t) a].name, b, bank[(size_t) b].name,
+                         audit::spectrogramDistance (results[(size_t) a].spectrogram, results[(size_t) b].spectrogram));
+    }
+
+    int duplicates = 0;
+    double closestParameters = 1.0e9;
+    int parametersA = -1, parametersB = -1;
+    for (const auto& pair : pairs)
+    {
+        const auto& soundA = bank[(size_t) pair.a];
+        const auto& soundB = bank[(size_t) pair.b];
+        const double parameters = rmsDistance (normalised (soundA.values), normalised (soundB.values));
+        if (parameters < closestParameters)
+        {
+            closestParameters = parameters;
+            parametersA = pair.a;
+            parametersB = pair.b;
+        }
+        if (parameters < parameterDuplicateDistance || pair.distanceDb < duplicateBelow)
+        {
+            ++duplicates;
+            std::printf ("near duplicate: %d %s / %d %s (parameter distance %.3f, spectrogram distance %.2f dB)\n",
+                         pair.a, soundA.name, pair.b, soundB.name, parameters, pair.distanceDb);
+        }
+    }
 
     // ---- Summary ----
-    std::printf ("\nlevel on family phrases: median %.2f LUFS, spread %+.2f to %+.2f dB, %d of %d within %.0f dB\n",
-                 level.median, level.lowest, level.highest, level.within, level.count, loudnessToleranceDb);
-    std::printf ("level on the common phrase: median %.2f LUFS, spread %+.2f to %+.2f dB, %d of %d within %.0f dB\n",
+    std::printf ("\nlevel on the common phrase: median %.2f LUFS, spread %+.2f to %+.2f dB, %d of %d within %.0f dB\n",
                  common.median, common.lowest, common.highest, common.within, common.count, loudnessToleranceDb);
-    std::printf ("family medians against the bank's:");
-    for (const auto& [family, values] : familyLevels)
-        std::printf (" %s %+.1f;", family.c_str(), median (values) - level.median);
+    std::printf ("family medians (LUFS):");
+    {
+        std::map<std::string, double> familyMedian;
+        for (int i = options.first; i <= options.last; ++i)
+            if (std::isfinite (now.levels[(size_t) i]))
+                familyMedian[bank[(size_t) i].family] = now.levels[(size_t) i] - levelSummary.deviation[(size_t) i];
+        for (const auto& [family, value] : familyMedian)
+            std::printf (" %s %.2f;", family.c_str(), value);
+    }
     std::printf ("\n");
 
     std::printf ("descriptions: %d claims checked, %d missed\n", claimsChecked, claimFlags);
@@ -526,12 +632,9 @@ int main (int argc, char** argv)
     std::printf ("variety: median within-family spectrogram distance %.2f dB, pairs below %.2f dB flagged\n", typical,
                  duplicateBelow);
     // How far envelopes and effects spread inside each family, beside the tones.
-    std::map<std::string, std::vector<const audit::Measured*>> familyNotes;
-    for (int i = options.first; i <= options.last; ++i)
-        familyNotes[bank[(size_t) i].family].push_back (&results[(size_t) i].note);
     for (const auto& [family, notes] : familyNotes)
     {
-        auto range = [&notes] (double (*get) (const audit::Measured&)) {
+        auto range = [&notes = notes] (double (*get) (const audit::Measured&)) {
             double low = 1.0e9, high = -1.0e9;
             for (const auto* note : notes)
             {
@@ -546,11 +649,11 @@ int main (int argc, char** argv)
         std::printf ("  %-17s rise %.3f-%.3f s, decay %.2f-%.2f s, echo %.0f to %.0f dB\n", family.c_str(), rise.first,
                      rise.second, decay.first, decay.second, echo.first, echo.second);
     }
-    if (spectraA >= 0)
+    if (! now.closest.empty())
         std::printf ("closest pair by spectrogram: %d %s / %d %s (%.2f dB); by parameters: %d %s / %d %s (%.3f)\n",
-                     spectraA, bank[(size_t) spectraA].name, spectraB, bank[(size_t) spectraB].name, closestSpectra,
-                     parametersA, bank[(size_t) parametersA].name, parametersB, bank[(size_t) parametersB].name,
-                     closestParameters);
+                     now.closest.front().a, bank[(size_t) now.closest.front().a].name, now.closest.front().b,
+                     bank[(size_t) now.closest.front().b].name, now.closest.front().distanceDb, parametersA,
+                     bank[(size_t) parametersA].name, parametersB, bank[(size_t) parametersB].name, closestParameters);
 
     bool anyOrbit = false;
     for (int i = options.first; i <= options.last; ++i)
@@ -566,7 +669,34 @@ int main (int argc, char** argv)
                          result.stillMove, result.orbitMove / std::max (result.stillMove, 1.0e-3));
         }
 
-    std::printf ("%d sounds flagged for level, %d claims missed, %d dull drums, %d still orbits, %d near-duplicate pairs\n",
+    // ---- Each point, as the previous record had it and now ----
+    const bool wholeBank = options.first == 0 && options.last == celvane::numFactorySounds - 1;
+    if (wholeBank)
+    {
+        std::printf ("\nlevel: one K-weighted meter, drums by the loudest momentary of a hit on their keys, the rest "
+                     "integrated over their phrases\n");
+        if (previous)
+            printLevelPoint ("before", *previous);
+        printLevelPoint ("now", now);
+        std::printf ("descriptions and drum brightness:\n");
+        if (previous)
+            printClaimPoint ("before", *previous);
+        printClaimPoint ("now", now);
+        std::printf ("variety on level-matched spectrograms of the common phrase:\n");
+        if (previous)
+            printVarietyPoint ("before", *previous);
+        printVarietyPoint ("now", now);
+        if (previous)
+            printMoved (*previous, now);
+    }
+    if (! options.recordFile.empty() && (! wholeBank || ! audit::writeFigures (now, options.recordFile)))
+    {
+        std::fprintf (stderr, "celvane-audit: could not record the figures of the whole bank in %s\n",
+                      options.recordFile.c_str());
+        return 2;
+    }
+
+    std::printf ("\n%d level flags, %d claims missed, %d dull drums, %d still orbits, %d near-duplicate pairs\n",
                  levelFlags, claimFlags, drumFlags, orbitFlags, duplicates);
     return levelFlags + claimFlags + drumFlags + orbitFlags + duplicates == 0 ? 0 : 1;
 }

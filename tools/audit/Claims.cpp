@@ -1,7 +1,8 @@
 // The claims table. Thresholds are what a listener would need before agreeing with the word: a "slow"
 // attack takes longer than a strummed chord's spread, an echo that is named is loud enough to hear in a
 // mix, "bright" and "dark" are judged against the sound's own family, except that a centroid above
-// 5 kHz is bright and one below 120 Hz (the third harmonic of E1) dark in any family.
+// 5 kHz is bright and one below 120 Hz (the third harmonic of E1) dark in any family; "tight" likewise
+// means a ring not much longer than the family's, and under 0.2 s in any family.
 #include "Claims.h"
 
 #include "Phrases.h"
@@ -18,6 +19,7 @@ namespace
     double rise (const Measured& m) { return m.rise; }
     double decay (const Measured& m) { return m.decay; }
     double dryDecay (const Measured& m) { return m.dryDecay; }
+    double ringDecay (const Measured& m) { return m.ringDecay; }
     double centroid (const Measured& m) { return m.centroid; }
     double shareAbove2k (const Measured& m) { return m.shareAbove2k; }
     double echoDb (const Measured& m) { return m.echoDb; }
@@ -82,6 +84,9 @@ const std::vector<Claim>& claims()
         { "mellow", "centroid Hz", false, 1.0 / 1.15, true, 120.0, centroid },
         { "crisp", "share above 2 kHz", true, 0.25, false, 0.0, shareAbove2k },
         { "short", "dry decay s", false, 0.6, false, 0.0, dryDecay },
+        // Tight against what the family does: a tom that rings on half as long again as the other toms is
+        // not, however short the note that struck it.
+        { "tight", "ring decay s", false, 1.25, true, 0.2, ringDecay },
         { "long", "decay s", true, 1.5, false, 0.0, decay },
     };
     return table;
@@ -132,6 +137,7 @@ Measured measureNote (const celvane::Sound& sound, double sampleRate)
     m.rise = riseSeconds (full);
     m.decay = decaySeconds (full);
     m.dryDecay = decaySeconds (dry);
+    m.ringDecay = drum ? decaySeconds (renderNote (sound.values, sound.trimDb, key, false, sampleRate)) : m.decay;
     m.centroid = spectralCentroidHz (full);
     m.shareAbove2k = energyShareAbove (full, 2000.0);
 
@@ -167,7 +173,8 @@ Measured measureNote (const celvane::Sound& sound, double sampleRate)
 }
 
 
-std::vector<Check> checkClaims (std::string_view description, const Measured& note, double familyCentroid)
+std::vector<Check> checkClaims (std::string_view description, const Measured& note,
+                                const std::vector<const Measured*>& family)
 {
     std::vector<Check> checks;
     for (const auto* claim : claimsMadeBy (description))
@@ -175,7 +182,13 @@ std::vector<Check> checkClaims (std::string_view description, const Measured& no
         double threshold = claim->threshold;
         if (claim->relativeToFamily)
         {
-            threshold *= familyCentroid;
+            std::vector<double> values;
+            for (const auto* member : family)
+                values.push_back (claim->measure (*member));
+            std::sort (values.begin(), values.end());
+            const auto n = values.size();
+            const double familyMedian = n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+            threshold *= familyMedian;
             if (claim->plainly > 0.0)
                 threshold = claim->atLeast ? std::min (threshold, claim->plainly) : std::max (threshold, claim->plainly);
         }

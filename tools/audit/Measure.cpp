@@ -140,9 +140,26 @@ double integratedLoudness (const Stereo& audio)
     return loudness;
 }
 
-double loudestMomentary (const Stereo& audio, bool lowCut)
+double integratedLoudness (const std::vector<Stereo>& programme)
 {
-    // The K-weighting of BS.1770 at 48 kHz: a high shelf, then the 38 Hz high-pass (RLB) when asked.
+    std::vector<std::unique_ptr<Meter>> meters;
+    std::vector<ebur128_state*> states;
+    for (const auto& audio : programme)
+    {
+        meters.push_back (std::make_unique<Meter> (audio, EBUR128_MODE_I));
+        if (meters.back()->state == nullptr)
+            return minusInfinity;
+        states.push_back (meters.back()->state);
+    }
+    double loudness = minusInfinity;
+    if (states.empty() || ebur128_loudness_global_multiple (states.data(), states.size(), &loudness) != EBUR128_SUCCESS)
+        return minusInfinity;
+    return loudness;
+}
+
+double loudestMomentary (const Stereo& audio)
+{
+    // The K-weighting of BS.1770 at 48 kHz: a high shelf, then the 38 Hz high-pass (RLB).
     struct Biquad
     {
         double b0, b1, b2, a1, a2, x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
@@ -165,9 +182,7 @@ double loudestMomentary (const Stereo& audio, bool lowCut)
         Biquad highPass { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
         for (size_t i = 0; i < power.size(); ++i)
         {
-            double y = shelf.process ((double) (*channel)[i]);
-            if (lowCut)
-                y = highPass.process (y);
+            const double y = highPass.process (shelf.process ((double) (*channel)[i]));
             power[i] += y * y;
         }
     }

@@ -22,9 +22,13 @@ Stereo render (const celvane::SoundValues& values, float trimDb, const Phrase& p
 /** Integrated loudness in LUFS (BS.1770 gating); -infinity for silence. */
 double integratedLoudness (const Stereo& audio);
 
-/** The loudest momentary loudness (400 ms window, 10 ms steps) in LUFS, at 48 kHz only; without
-    lowCut the K-weighting's 38 Hz high-pass is left out. -infinity for silence. */
-double loudestMomentary (const Stereo& audio, bool lowCut = true);
+/** Integrated loudness of several renders gated and measured as one programme, in LUFS; -infinity
+    for silence. */
+double integratedLoudness (const std::vector<Stereo>& programme);
+
+/** The loudest momentary loudness (K-weighted, 400 ms window, 10 ms steps) in LUFS, at 48 kHz only;
+    -infinity for silence. */
+double loudestMomentary (const Stereo& audio);
 
 /** Largest true peak of both channels in dBTP; -infinity for silence. */
 double truePeakDb (const Stereo& audio);

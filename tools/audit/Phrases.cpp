@@ -115,10 +115,7 @@ std::vector<Phrase> familyPhrases (std::string_view family, std::string_view nam
     if (isDrumFamily (family))
     {
         for (int key : drumKeys (family, name))
-        {
             phrases.push_back ({ "hit", { { key, 0.0, 0.1, velocity } }, 1.9 });
-            phrases.push_back ({ "hit +5th", { { key + 7, 0.0, 0.1, velocity } }, 1.9 });
-        }
         return phrases;
     }
     if (family == "Sequence bass")

@@ -30,7 +30,7 @@ bool isDrumFamily (std::string_view family);
     clap 39, toms 41 to 50, closed hat 42, pedal hat 44, open hat 46); empty for pitched families. */
 std::vector<int> drumKeys (std::string_view family, std::string_view name);
 
-/** The phrases a sound is levelled on: drums as single hits on their keys and a fifth above, basses
+/** The phrases a sound is levelled on: drums as one single hit on each of their drum keys, basses
     in the octaves E1 to E3, everything else as chords and a melody around C4. */
 std::vector<Phrase> familyPhrases (std::string_view family, std::string_view name);
 

@@ -41,35 +41,76 @@ bool parseWhole (const juce::String& text, double& number, bool& whole)
     return true;
 }
 
-juce::String number (float value)
+/** A parameter's number as the table gives it: a float carries six or seven significant digits, so a
+    default of 2200 made from the normalised value reads 2200, not 2200.0002. */
+juce::String formatted (float value)
 {
-    return juce::String (value, 4, false).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    const auto magnitude = std::abs ((double) value);
+    const int whole = magnitude >= 1.0 ? (int) std::floor (std::log10 (magnitude)) + 1 : 1;
+    const int decimals = juce::jlimit (0, 4, 6 - whole);
+    auto text = juce::String ((double) value, decimals, false);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text == "-0" ? juce::String ("0") : text;
 }
+
+/** The unit of a parameter the table gives none, as the window shows it. */
+juce::String unitOf (const juce::RangedAudioParameter& parameter)
+{
+    if (parameter.getLabel().isNotEmpty())
+        return parameter.getLabel();
+    const auto id = parameter.getParameterID();
+    if (id == "seqTempo")
+        return "BPM";
+    if (id == "seqSwing")
+        return "%";
+    return {};
+}
+
+// A value typed at a range's end may differ from the float end in its last digits ("0.001" is not
+// 0.001f); within the stored states' tolerance it counts as the end.
+constexpr double rangeEndTolerance = 0.0001;
 
 juce::String label (const juce::RangedAudioParameter& parameter)
 {
     return parameter.getParameterID() + " (" + parameter.getName (64) + ")";
 }
-} // namespace
 
-juce::StringArray nearest (const juce::String& text, const juce::StringArray& candidates)
+/** Up to three candidates near enough to wanted to be a slip (a third of its letters, at least two),
+    closest first; distanceOf scores one lower-case candidate. */
+template <typename Distance>
+juce::StringArray closest (const juce::String& wanted, const juce::StringArray& candidates, Distance distanceOf)
 {
-    const auto wanted = text.toLowerCase();
-    // Near enough to be a slip: a third of the word, and at least two letters.
     const int limit = juce::jmax (2, wanted.length() / 3);
     std::vector<std::pair<int, int>> scored; // distance, index
     for (int i = 0; i < candidates.size(); ++i)
-    {
-        const auto distance = editDistance (wanted, candidates[i].toLowerCase());
-        if (distance <= limit)
+        if (const int distance = distanceOf (candidates[i].toLowerCase()); distance <= limit)
             scored.emplace_back (distance, i);
-    }
     std::stable_sort (scored.begin(), scored.end(), [] (auto& x, auto& y) { return x.first < y.first; });
     juce::StringArray result;
     for (const auto& [distance, index] : scored)
         if (result.size() < 3)
             result.add (candidates[index]);
     return result;
+}
+} // namespace
+
+juce::StringArray nearest (const juce::String& text, const juce::StringArray& candidates)
+{
+    const auto wanted = text.toLowerCase();
+    return closest (wanted, candidates, [&wanted] (const juce::String& candidate) { return editDistance (wanted, candidate); });
+}
+
+juce::StringArray nearestNames (const juce::String& text, const juce::StringArray& names)
+{
+    const auto wanted = text.trim().toLowerCase();
+    return closest (wanted, names, [&wanted] (const juce::String& name) {
+        // A part of a name ("lantern") is as good as the whole; a word of it may carry the slip.
+        int distance = wanted.length() >= 3 && name.contains (wanted) ? 0 : editDistance (wanted, name);
+        for (const auto& word : juce::StringArray::fromTokens (name, " -/", {}))
+            distance = juce::jmin (distance, editDistance (wanted, word));
+        return distance;
+    });
 }
 
 juce::String describeParameters (const juce::AudioProcessor& processor)
@@ -96,12 +137,12 @@ juce::String describeParameters (const juce::AudioProcessor& processor)
         else
         {
             const bool whole = dynamic_cast<const juce::AudioParameterInt*> (parameter) != nullptr;
-            span = number (range.start) + ".." + number (range.end);
-            if (parameter->getLabel().isNotEmpty())
-                span << " " << parameter->getLabel();
+            span = formatted (range.start) + ".." + formatted (range.end);
+            if (const auto unit = unitOf (*parameter); unit.isNotEmpty())
+                span << " " << unit;
             if (whole)
                 span << " (whole)";
-            shown = number (defaultValue);
+            shown = formatted (defaultValue);
         }
         text << parameter->getParameterID().paddedRight (' ', 18) << parameter->getName (64).paddedRight (' ', 26)
              << span.paddedRight (' ', 24) << shown << "\n";
@@ -121,7 +162,7 @@ juce::String describePatterns()
         const auto& pattern = patterns[i];
         text << juce::String ((int) i).paddedLeft (' ', 2) << "  " << juce::String (pattern.name).paddedRight (' ', 24)
              << juce::String (pattern.length).paddedLeft (' ', 2) << " steps of " << divisions[pattern.division].paddedRight (' ', 13)
-             << "root " << juce::MidiMessage::getMidiNoteName (pattern.root, true, true, 3).paddedRight (' ', 5)
+             << "root " << juce::MidiMessage::getMidiNoteName (pattern.root, true, true, middleCOctave).paddedRight (' ', 5)
              << "swing " << pattern.swing << " %\n";
     }
     return text;
@@ -183,13 +224,13 @@ bool resolveSetting (juce::AudioProcessorValueTreeState& parameters, const Setti
         error = setting.id + " takes " + (integer ? "a whole number" : "a number") + ", not " + setting.text;
         return false;
     }
-    if (number < range.start || number > range.end)
+    if (number < range.start - rangeEndTolerance || number > range.end + rangeEndTolerance)
     {
-        error = "value " + setting.text.trim() + " for " + setting.id + " is outside " + juce::String (range.start) + ".."
-                + juce::String (range.end);
+        error = "value " + setting.text.trim() + " for " + setting.id + " is outside " + formatted (range.start) + ".."
+                + formatted (range.end);
         return false;
     }
-    value = (float) number;
+    value = juce::jlimit (range.start, range.end, (float) number);
     return true;
 }
 } // namespace render

@@ -21,4 +21,11 @@ bool resolveSetting (juce::AudioProcessorValueTreeState& parameters, const Setti
 
 /** Up to three of candidates nearest to text (ignoring case), closest first; empty when none is near. */
 juce::StringArray nearest (const juce::String& text, const juce::StringArray& candidates);
+
+/** Up to three names near text (ignoring case) as a whole or by one of their words, or holding it;
+    closest first. */
+juce::StringArray nearestNames (const juce::String& text, const juce::StringArray& names);
+
+/** The octave number of MIDI note 60 wherever a note is named: C4, as in the window. */
+constexpr int middleCOctave = 4;
 } // namespace render

@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -12,11 +14,38 @@ namespace render
 {
 namespace
 {
-volatile std::sig_atomic_t receivedSignal = 0;
+// What the stop handler removes and says, prepared beforehand: the handler may only make calls that
+// are safe inside a signal handler, so it builds nothing itself.
+std::array<char, PATH_MAX> removedOnStop {};
+std::array<char, PATH_MAX + 64> stopMessage {};
+size_t stopMessageBytes = 0;
+std::atomic<bool> removalArmed { false };
+constexpr const char* plainStopMessage = "celvane-render: interrupted\n";
+
+std::atomic<bool> holding { false };
+std::atomic<int> heldSignal { 0 };
 
 extern "C" void onStopSignal (int signal)
 {
-    receivedSignal = signal;
+    // Any thread may take the signal, so holding is a flag the handler reads, not a signal mask.
+    if (holding.load())
+    {
+        heldSignal.store (signal);
+        return;
+    }
+    if (removalArmed.load())
+    {
+        ::unlink (removedOnStop.data());
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, stopMessage.data(), stopMessageBytes);
+    }
+    else
+    {
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, plainStopMessage, std::strlen (plainStopMessage));
+    }
+    // Ends the process as the signal would have, once this handler returns: whatever call it
+    // interrupted (a read from a FIFO that has no writer, a write to a stalled pipe) never resumes.
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
 }
 
 /** The last link target of a dangling chain of symbolic links; the path itself when it is no link. */
@@ -167,6 +196,9 @@ void catchStopSignals()
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset (&action.sa_mask);
+    // Both stop signals wait while the handler runs, so a second one cannot interrupt the removal.
+    sigaddset (&action.sa_mask, SIGINT);
+    sigaddset (&action.sa_mask, SIGTERM);
     action.sa_flags = SA_RESTART;
     for (const int signal : { SIGINT, SIGTERM })
     {
@@ -177,8 +209,35 @@ void catchStopSignals()
     }
 }
 
-int stopSignal()
+bool removeOnStop (const juce::File& file, const juce::String& message)
 {
-    return (int) receivedSignal;
+    removalArmed.store (false);
+    const auto path = file.getFullPathName().toStdString();
+    // On a terminal the progress line is still open; the message starts a line of its own.
+    const auto text = std::string (isatty (STDERR_FILENO) == 1 ? "\n" : "") + "celvane-render: " + message.toStdString() + "\n";
+    if (path.size() >= removedOnStop.size() || text.size() > stopMessage.size())
+        return false;
+    std::memcpy (removedOnStop.data(), path.c_str(), path.size() + 1);
+    std::memcpy (stopMessage.data(), text.data(), text.size());
+    stopMessageBytes = text.size();
+    removalArmed.store (true);
+    return true;
+}
+
+void keepOnStop()
+{
+    removalArmed.store (false);
+}
+
+StopSignalsHeld::StopSignalsHeld()
+{
+    holding.store (true);
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    holding.store (false);
+    if (const int signal = heldSignal.exchange (0))
+        onStopSignal (signal);
 }
 } // namespace render

@@ -53,10 +53,26 @@ private:
     bool started = false;
 };
 
-/** SIGINT and SIGTERM only raise a flag that the render loop polls, so an interrupted render
-    cleans up its temporary file before it ends. */
+/** SIGINT and SIGTERM end the renderer at once, whatever it is doing (reading a FIFO, rendering,
+    writing to a stalled pipe): the handler removes the file armed by removeOnStop, prints one line
+    and ends the process as the signal would. */
 void catchStopSignals();
 
-/** The signal that asked the renderer to stop, or 0. */
-int stopSignal();
+/** Arms the removal of a temporary output and the line said when it is removed; false when the
+    path is too long to keep (then nothing is armed). */
+bool removeOnStop (const juce::File& file, const juce::String& message);
+
+/** Disarms the removal, once the file has been moved into place or is gone. */
+void keepOnStop();
+
+/** Stop signals wait while one exists and are handled when it ends: for moving finished outputs
+    into place, which must not stop halfway. One at a time. */
+class StopSignalsHeld
+{
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld (const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator= (const StopSignalsHeld&) = delete;
+};
 } // namespace render

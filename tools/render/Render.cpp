@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "Catalogue.h"
+#include "MidiInput.h"
 #include "Output.h"
 #include "RenderOptions.h"
 #include "content/Bank.h"
@@ -54,64 +55,19 @@ juce::MidiMessageSequence demoPhrase()
     return sequence;
 }
 
-/** Refuses time divisions that give no finite event times: 0 ticks per quarter note, 0 ticks per
-    SMPTE frame, or an SMPTE frame rate the standard does not have (24, 25, 29.97 and 30). */
-bool validTiming (int timeFormat, juce::String& problem)
-{
-    if (timeFormat == 0)
-        problem = "a time division of 0 ticks per quarter note";
-    if (timeFormat < 0)
-    {
-        const int framesPerSecond = -(timeFormat >> 8), ticksPerFrame = timeFormat & 0xff;
-        if (ticksPerFrame == 0)
-            problem = "SMPTE timing with 0 ticks per frame";
-        else if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 && framesPerSecond != 30)
-            problem = "SMPTE timing at " + juce::String (framesPerSecond) + " frames per second";
-    }
-    return problem.isEmpty();
-}
-
-bool readMidi (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
+bool readMidi (const juce::File& file, render::Timeline& result, juce::String& error)
 {
     if (file.isDirectory())
     {
         error = file.getFullPathName() + " is a folder, not a MIDI file";
         return false;
     }
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         error = "MIDI file not found: " + file.getFullPathName();
         return false;
     }
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-    {
-        error = "cannot read " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-        return false;
-    }
-    juce::MidiFile midi;
-    if (! midi.readFrom (stream))
-    {
-        error = "not a readable standard MIDI file: " + file.getFullPathName();
-        return false;
-    }
-    juce::String problem;
-    if (! validTiming (midi.getTimeFormat(), problem))
-    {
-        error = "broken MIDI timing in " + file.getFullPathName() + ": " + problem;
-        return false;
-    }
-    midi.convertTimestampTicksToSeconds();
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-        result.addSequence (*midi.getTrack (track), 0.0);
-    result.sort();
-    for (const auto* event : result)
-        if (! std::isfinite (event->message.getTimeStamp()) || event->message.getTimeStamp() < 0.0)
-        {
-            error = "broken MIDI timing in " + file.getFullPathName() + ": an event has no valid time";
-            return false;
-        }
-    return true;
+    return result.read (file, error);
 }
 
 /** A factory sound by index or by name (case ignored); -1 with a one-line error when there is none. */
@@ -134,7 +90,7 @@ int findSound (const juce::String& text, juce::String& error)
             return (int) i;
         names.add (sounds[i].name);
     }
-    const auto near = render::nearest (text, names);
+    const auto near = render::nearestNames (text, names);
     error = "no factory sound named " + text
             + (near.isEmpty() ? juce::String() : "; did you mean " + near.joinIntoString (", ") + "?")
             + " (a name or an index " + range + ", see --list-sounds)";
@@ -289,14 +245,14 @@ int run (const juce::StringArray& arguments)
     if (! checkOverlaps (options, output, clip.file, error))
         return fail (error);
 
-    juce::MidiMessageSequence midi;
+    render::Timeline midi;
     if (options.midiFile != juce::File())
     {
         if (! readMidi (options.midiFile, midi, error))
             return fail (error);
     }
     else if (options.pattern < 0 && options.pad < 0)
-        midi = demoPhrase();
+        midi = render::Timeline::fromSequence (demoPhrase());
 
     CelvaneProcessor processor;
     processor.factory (sound);
@@ -309,9 +265,24 @@ int run (const juce::StringArray& arguments)
     }
     if (! applySettings (processor, options.settings, error))
         return fail (error);
+    if (options.scaleFile != juce::File() || options.keymapFile != juce::File())
+    {
+        celvane::SessionTuning tuning;
+        for (const auto& [file, name, text] : { std::tie (options.scaleFile, tuning.scaleName, tuning.scaleText),
+                                               std::tie (options.keymapFile, tuning.mapName, tuning.mapText) })
+        {
+            if (file == juce::File())
+                continue;
+            if (! celvane::SessionTuning::loadText (file, text, error))
+                return fail (error);
+            name = file.getFileName();
+        }
+        if (! processor.retune (tuning, error))
+            return fail ("cannot use this tuning: " + error);
+    }
 
     const double rate = options.sampleRate;
-    double lastEvent = midi.getNumEvents() > 0 ? midi.getEndTime() : 0.0;
+    double lastEvent = midi.endSeconds();
     if (options.pattern >= 0)
     {
         const auto tempo = (double) processor.parameters.getRawParameterValue ("seqTempo")->load();
@@ -333,6 +304,8 @@ int run (const juce::StringArray& arguments)
     if (output.kind == render::Destination::Kind::file)
     {
         temporary = std::make_unique<juce::TemporaryFile> (output.file);
+        // Armed before the file exists, so that no moment leaves it behind.
+        render::removeOnStop (temporary->getFile(), "interrupted; nothing was written to " + output.path);
         auto file = std::make_unique<juce::FileOutputStream> (temporary->getFile());
         if (! file->openedOk())
             return fail ("cannot write " + output.file.getFullPathName() + ": " + file->getStatus().getErrorMessage());
@@ -365,21 +338,15 @@ int run (const juce::StringArray& arguments)
     Progress progress (totalSamples > (juce::int64) (rate * 20.0));
     for (juce::int64 position = 0; position < totalSamples; position += blockSize)
     {
-        if (render::stopSignal() != 0)
-        {
-            progress.end();
-            return fail ("interrupted; nothing was written to " + output.path);
-        }
-
         const int length = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
         events.clear();
-        while (nextEvent < midi.getNumEvents())
+        while (nextEvent < midi.size())
         {
-            const auto& message = midi.getEventPointer (nextEvent)->message;
-            const auto sample = (juce::int64) std::llround (message.getTimeStamp() * rate);
+            const auto& event = midi.event (nextEvent);
+            const auto sample = (juce::int64) std::llround (event.seconds * rate);
             if (sample >= position + length)
                 break;
-            events.addEvent (message, (int) juce::jmax ((juce::int64) 0, sample - position));
+            render::appendInOrder (events, midi.bytesOf (event), event.size, (int) juce::jmax ((juce::int64) 0, sample - position));
             ++nextEvent;
         }
 
@@ -397,11 +364,16 @@ int run (const juce::StringArray& arguments)
     }
 
     writer.reset();
-    // The clip comes last, so a failed or interrupted render leaves neither output behind.
-    if (clip.file != juce::File() && ! processor.sequence.exportMidi (clip.file))
-        return fail ("cannot write the MIDI clip " + clip.file.getFullPathName());
-    if (temporary != nullptr && ! temporary->overwriteTargetFileWithTemporary())
-        return fail ("cannot replace " + output.file.getFullPathName());
+    {
+        // The clip comes last, so a failed or interrupted render leaves neither output behind; a
+        // stop asked for while both move into place is answered once they are there.
+        const render::StopSignalsHeld held;
+        if (clip.file != juce::File() && ! processor.sequence.exportMidi (clip.file))
+            return fail ("cannot write the MIDI clip " + clip.file.getFullPathName());
+        if (temporary != nullptr && ! temporary->overwriteTargetFileWithTemporary())
+            return fail ("cannot replace " + output.file.getFullPathName());
+        render::keepOnStop();
+    }
 
     // Standard output carries the audio itself; anywhere else, say where it went.
     if (! output.isStandardOutput)
@@ -417,17 +389,6 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    int status = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        status = run (arguments);
-    }
-
-    // The temporary file is gone by now; end as the signal would have ended us.
-    if (const int signal = render::stopSignal())
-    {
-        std::signal (signal, SIG_DFL);
-        std::raise (signal);
-    }
-    return status;
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (arguments);
 }

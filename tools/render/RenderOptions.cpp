@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "MidiInput.h"
+
 namespace render
 {
 namespace
@@ -23,14 +25,19 @@ juce::String usage()
     return "usage: celvane-render [MIDI_FILE] [-o OUT.wav|-] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
            "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B] [--export-midi FILE]]\n"
            "                      [--pad N] [--set ID=VALUE ...] [--max-length SECONDS]\n"
+           "                      [--tuning FILE.scl] [--keymap FILE.kbm]\n"
            "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
+           "A MIDI file may hold at most " + juce::String (mostMidiEvents) + " events in at most "
+           + juce::String (mostMidiFileBytes / (1024 * 1024)) + " MB.\n"
            "  -o FILE             the WAV file (default celvane-render.wav); - writes to standard output\n"
            "  --rate HZ           sample rate, 8000..384000 (default 48000)\n"
            "  --block SAMPLES     block size, 1..65536 (default 256)\n"
            "  --tail SECONDS      time rendered after the last event, 0..600 (default 3)\n"
            "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
            "  --clv FILE          applies a sound file\n"
+           "  --tuning FILE.scl   plays in a Scala scale (default 12-tone equal)\n"
+           "  --keymap FILE.kbm   maps keys to the scale's degrees with a Scala keyboard map\n"
            "  --pattern N         plays factory pattern N (see --list-patterns) on the internal clock\n"
            "  --bars B            bars of the pattern to play, 1..256 (default 2)\n"
            "  --export-midi FILE  also writes the pattern as a MIDI clip\n"
@@ -128,6 +135,13 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             if (! next (value))
                 return false;
             options.soundFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (argument == "--tuning" || argument == "--keymap")
+        {
+            if (! next (value))
+                return false;
+            (argument == "--tuning" ? options.scaleFile : options.keymapFile) =
+                juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
         else if (argument == "--export-midi")
         {

@@ -21,6 +21,8 @@ struct Options
     juce::Array<Setting> settings;
     juce::String sound;        // factory sound by name or index; empty: factory sound 0
     juce::File soundFile;      // a ".clv" sound file, applied after the factory sound
+    juce::File scaleFile;      // a Scala ".scl" scale; none: 12-tone equal
+    juce::File keymapFile;     // a Scala ".kbm" keyboard map; none: key 60 on the scale's first degree
     int pattern = -1;          // factory pattern played on the internal clock; -1: none
     int bars = 2;              // bars of the pattern to render
     bool barsGiven = false;

@@ -5,6 +5,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "content/Bank.h"
+#include "editor/AudioOutput.h"
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "processor/CelvaneProcessor.h"
@@ -25,8 +26,10 @@ struct Options
     bool library = false;        // also the library panel, searched for libraryQuery
     juce::String libraryQuery;
     juce::File folder = juce::File::getCurrentWorkingDirectory();
+    juce::File tuning;    // a Scala scale the session plays in; none: 12-tone equal
     bool timing = false;  // the chords page in its strum-timing view
     bool playing = false; // the pattern running on its own clock, caught mid-bar
+    bool silent = false;  // the Standalone's notice of an output that is not open
     bool check = false;
     bool help = false;
 };
@@ -38,7 +41,7 @@ juce::String usage()
 {
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
-           "                        [--check]\n"
+           "                        [--tuning FILE.scl] [--silent] [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -49,6 +52,8 @@ juce::String usage()
            "  --library  also library.png: the library panel open with this search (\"\" for none)\n"
            "  --timing   the chords page in its strum-timing view, written as chords-timing.png\n"
            "  --playing  the step pattern playing on its own clock, caught mid-bar; file names end in -playing\n"
+           "  --tuning   the session in this Scala scale, as the Chords page's Tuning menu opens it\n"
+           "  --silent   the window as the Standalone shows it with no audio output open\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -82,6 +87,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.check = true;
         else if (argument == "--timing")
             options.timing = true;
+        else if (argument == "--silent")
+            options.silent = true;
         else if (argument == "--playing")
             options.playing = true;
         else if (! hasValue)
@@ -154,6 +161,11 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
         {
             options.library = true;
             options.libraryQuery = value;
+            ++i;
+        }
+        else if (argument == "--tuning")
+        {
+            options.tuning = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             ++i;
         }
         else if (argument == "--out")
@@ -283,8 +295,22 @@ int run (const Options& options)
     if (options.sound >= 0)
         processor.factory (options.sound);
     processor.editorWidth.store (juce::jlimit (840, 1764, options.width));
+    if (options.tuning != juce::File())
+    {
+        celvane::SessionTuning tuning;
+        juce::String reason;
+        tuning.scaleName = options.tuning.getFileName();
+        if (! celvane::SessionTuning::loadText (options.tuning, tuning.scaleText, reason) || ! processor.retune (tuning, reason))
+        {
+            std::cerr << "celvane-snapshot: " << reason << std::endl;
+            return 1;
+        }
+    }
     if (options.orbit >= 0.0f)
         playNote (processor, options.orbit);
+
+    if (options.silent)
+        celvane::audioOutput::provide ({ [] { return false; }, [] {} });
 
     juce::Array<juce::File> written;
     bool failed = false;

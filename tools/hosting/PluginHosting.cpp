@@ -1,5 +1,6 @@
-// JUCE's VST3 and LV2 hosting for the host-level tests, compiled on its own: the instrument's library
-// (and so the shipped plug-in) leaves hosting out, and this unit holds only the two format readers.
+// JUCE's VST3 and LV2 hosting for the preset maker and the host-level tests, compiled on its own: the
+// instrument's library (and so the shipped plug-in) leaves hosting out, and this unit holds only the two
+// format readers.
 #define JUCE_CORE_INCLUDE_NATIVE_HEADERS 1
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 

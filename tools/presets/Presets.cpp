@@ -1,0 +1,189 @@
+// celvane-presets: makes the factory sounds the hosts' own presets, at build time, from the built
+// plug-ins: LV2 presets inside the bundle (one bank per family) and one VST3 preset file per sound,
+// written by the framework's VST3 hosting from the plug-in's own component state.
+#include <iostream>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "content/Bank.h"
+#include "processor/CelvaneProcessor.h"
+
+namespace
+{
+constexpr const char* pluginUri = JucePlugin_LV2URI;
+
+// Everything this tool adds to the manifest follows this line, so a second run replaces it.
+constexpr const char* manifestMarker = "# Factory sounds, written by celvane-presets.";
+
+int fail (const juce::String& message)
+{
+    std::cerr << "celvane-presets: " << message << std::endl;
+    return 1;
+}
+
+/** Replaces the file's content through a temporary file beside it. */
+bool replaceFile (const juce::File& file, const juce::MemoryBlock& content)
+{
+    juce::TemporaryFile temporary (file);
+    return temporary.getFile().replaceWithData (content.getData(), content.getSize())
+           && temporary.overwriteTargetFileWithTemporary();
+}
+
+bool replaceFile (const juce::File& file, const juce::String& text)
+{
+    juce::MemoryBlock content;
+    content.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return replaceFile (file, content);
+}
+
+/** A one-line Turtle string literal. */
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n").replace ("\r", "\\r") + "\"";
+}
+
+/** Lower-case ASCII letters, digits and hyphens, for the URIs of the families' banks. */
+juce::String slug (const juce::String& text)
+{
+    juce::String result;
+    for (auto character : text.toLowerCase())
+    {
+        const bool plain = (character >= 'a' && character <= 'z') || (character >= '0' && character <= '9');
+        result << (plain ? juce::String::charToString (character) : "-");
+    }
+    return result;
+}
+
+juce::String presetUri (int index) { return juce::String (pluginUri) + ":factory" + juce::String (index); }
+juce::String bankUri (const juce::String& family) { return juce::String (pluginUri) + ":bank-" + slug (family); }
+
+/** presets.ttl in the bundle (every sound's state, as the plug-in's own state interface stores it)
+    and the manifest's declarations of the presets and their banks, which is where hosts look. */
+bool writeLv2Presets (const juce::File& bundle, const std::vector<juce::MemoryBlock>& states)
+{
+    const auto& sounds = celvane::bank();
+    const auto manifestFile = bundle.getChildFile ("manifest.ttl");
+    auto manifest = manifestFile.loadFileAsString();
+    if (manifest.isEmpty())
+        return false;
+    if (manifest.contains (manifestMarker))
+        manifest = manifest.upToFirstOccurrenceOf (manifestMarker, false, false);
+
+    manifest << manifestMarker << "\n\n";
+    juce::StringArray families;
+    for (const auto& sound : sounds)
+        families.addIfNotAlreadyThere (sound.family);
+    for (const auto& family : families)
+        manifest << "<" << bankUri (family) << ">\n"
+                 << "\ta pset:Bank ;\n"
+                 << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+                 << "\trdfs:label " << quoted (family) << " .\n\n";
+
+    juce::String presets;
+    presets << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+            << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+            << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+            << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+    for (size_t i = 0; i < sounds.size(); ++i)
+    {
+        const auto uri = presetUri ((int) i);
+        manifest << "<" << uri << ">\n"
+                 << "\ta pset:Preset ;\n"
+                 << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+                 << "\trdfs:label " << quoted (sounds[i].name) << " ;\n"
+                 << "\tpset:bank <" << bankUri (sounds[i].family) << "> ;\n"
+                 << "\trdfs:seeAlso <presets.ttl> .\n\n";
+        presets << "<" << uri << ">\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+                << "\trdfs:label " << quoted (sounds[i].name) << " ;\n"
+                << "\tstate:state [\n"
+                << "\t\t<" << pluginUri << ":StateString> " << quoted (states[i].toBase64Encoding()) << "\n"
+                << "\t] .\n\n";
+    }
+    return replaceFile (bundle.getChildFile ("presets.ttl"), presets) && replaceFile (manifestFile, manifest);
+}
+
+/** The preset file the framework's VST3 hosting writes for the instance's current state. */
+juce::MemoryBlock vst3Preset (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        juce::MemoryBlock preset;
+        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.preset;
+}
+
+/** One .vstpreset per sound in folder/<family>/<name>.vstpreset, made by the built VST3 itself: each
+    sound's state goes in as a host restoring a project hands it over, and the plug-in's component
+    and controller states come out in the preset file format. Existing files of the same names are
+    replaced; nothing else in the folder is touched. */
+bool writeVst3Presets (const juce::File& plugin, const juce::File& folder, const std::vector<juce::MemoryBlock>& states)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, plugin.getFullPathName());
+    if (types.size() != 1)
+        return false;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    if (instance == nullptr)
+    {
+        std::cerr << "celvane-presets: " << error << std::endl;
+        return false;
+    }
+
+    const auto& sounds = celvane::bank();
+    juce::StringArray written;
+    for (size_t i = 0; i < sounds.size(); ++i)
+    {
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (states[i].toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (hostState, block);
+        instance->setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto preset = vst3Preset (*instance);
+        // Names become file names as the window's save dialog makes them; two sounds must not meet.
+        const auto file = folder.getChildFile (juce::File::createLegalFileName (sounds[i].family))
+                              .getChildFile (juce::File::createLegalFileName (sounds[i].name) + ".vstpreset");
+        const auto path = file.getFullPathName();
+        if (preset.isEmpty() || written.contains (path, true) || ! file.getParentDirectory().createDirectory()
+            || ! replaceFile (file, preset))
+        {
+            std::cerr << "celvane-presets: could not write " << path << std::endl;
+            return false;
+        }
+        written.add (path);
+    }
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::cerr << "usage: celvane-presets VST3_BUNDLE LV2_BUNDLE VST3_PRESET_FOLDER\n"
+                     "Writes the factory sounds as LV2 presets into the LV2 bundle and as .vstpreset files\n"
+                     "into VST3_PRESET_FOLDER/<family>/<name>.vstpreset.\n";
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto current = juce::File::getCurrentWorkingDirectory();
+    const auto vst3 = current.getChildFile (argv[1]);
+    const auto lv2 = current.getChildFile (argv[2]);
+    const auto folder = current.getChildFile (argv[3]);
+
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < (int) celvane::bank().size(); ++i)
+        states.push_back (CelvaneProcessor::factoryPreset (i));
+
+    if (! writeLv2Presets (lv2, states))
+        return fail ("could not write the LV2 presets into " + lv2.getFullPathName());
+    if (! writeVst3Presets (vst3, folder, states))
+        return fail ("could not write the VST3 presets from " + vst3.getFullPathName());
+    return 0;
+}
