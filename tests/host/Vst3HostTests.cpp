@@ -402,6 +402,34 @@ TEST (Vst3Host, AControllerBurstWithinOneBlockKeepsItsOrder)
     }
 }
 
+TEST (Vst3Host, ALearnedControllerMovesTheParameterTheHostSees)
+{
+    // The learned controller travels in the session; the audio thread moves only the sound, and the
+    // host hears of the new value from the plug-in's message thread.
+    CelvaneProcessor reference;
+    auto settings = reference.controllers.settings();
+    settings.learned[(size_t) reference.controllers.indexOf ("cutoff")] = 21;
+    reference.controllers.apply (settings);
+    juce::MemoryBlock session;
+    reference.getStateInformation (session);
+
+    auto plugin = host().create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    restoreComponentChunk (*plugin, session);
+    auto* cutoff = hosted::named (*plugin, reference.parameters.getParameter ("cutoff")->getName (128));
+    ASSERT_NE (cutoff, nullptr);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int value : { 0, 127 }) // passes the dial wherever it stands
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, value), 0);
+        plugin->processBlock (buffer, midi);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_NEAR (cutoff->getValue(), 1.0f, 1.0e-4f);
+}
+
 TEST (Vst3Host, EditorOpensAndClosesWhileAudioRuns)
 {
     auto plugin = host().create();
