@@ -1,8 +1,8 @@
 // How the session's MIDI reaches the instrument beyond notes: expressive (MPE) zones, pitch-bend ranges
 // set by parameter-number messages, and controllers learned by the window's controls. It hands the engine
 // plain numbers (a manager channel and a bend range per channel) and moves learned parameters itself.
-// A learned controller writes the parameter's raw value on the audio thread, so the sound follows in the
-// same block; a message-thread timer then tells the parameter, the host and the window.
+// A learned controller writes the parameter's raw value on the audio thread, taking no lock, so the sound
+// follows from the next block; a message-thread timer then tells the parameter, the host and the window.
 #pragma once
 
 #include <array>
@@ -67,8 +67,8 @@ public:
     int indexOf (const juce::String& parameterId) const;
     juce::String idOf (int parameterIndex) const;
     /** Hands the values learned controllers gave their parameters on the audio thread to the parameters
-        themselves (without a change gesture), so the host, the window and saved sessions see them. The
-        timer calls it about 30 times a second; nothing runs it where no message loop runs. */
+        themselves (without a change gesture), so the host, the window and saved sessions see them.
+        Message thread: the timer calls it about 30 times a second, and never where no message loop runs. */
     void handOver();
 
     // Audio thread.
