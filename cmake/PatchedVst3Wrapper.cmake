@@ -4,11 +4,14 @@
 # seconds on the host's restore thread. The patch checks both before any of the state is applied.
 # The fix is a patch of our own, applied to a copy of the wrapper in the build tree (the system's JUCE
 # stays untouched); the VST3 target then compiles the copy instead of the original.
+# A second patch, applied after it, hands on every point of the MIDI controller queues in their order,
+# so a parameter-number burst that arrives within one block survives.
 # Include after find_package(JUCE).
 
 set(celvaneWrapperPatch ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data-bounds.patch)
 set(celvaneWrapperCopy ${CMAKE_BINARY_DIR}/juce-patched)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${celvaneWrapperPatch})
+set(celvaneControllerPointsPatch ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-midi-controller-points.patch)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${celvaneWrapperPatch} ${celvaneControllerPointsPatch})
 
 get_target_property(celvaneModulesPath juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(celvaneWrapperModule ${celvaneModulesPath}/juce_audio_plugin_client)
@@ -16,9 +19,10 @@ set(celvaneWrapperModule ${celvaneModulesPath}/juce_audio_plugin_client)
 # The copy is made again only when the patch, this file or the framework changes, so reconfiguring
 # does not rebuild the wrapper.
 file(SHA256 ${celvaneWrapperPatch} celvanePatchHash)
+file(SHA256 ${celvaneControllerPointsPatch} celvanePointsPatchHash)
 file(SHA256 ${CMAKE_CURRENT_LIST_FILE} celvaneRecipeHash)
 file(SHA256 ${celvaneWrapperModule}/VST3/juce_VST3_Wrapper.cpp celvaneWrapperHash)
-set(celvaneStamp "${celvaneWrapperModule} ${celvaneWrapperHash} ${celvanePatchHash} ${celvaneRecipeHash}")
+set(celvaneStamp "${celvaneWrapperModule} ${celvaneWrapperHash} ${celvanePatchHash} ${celvanePointsPatchHash} ${celvaneRecipeHash}")
 set(celvaneStampFile ${celvaneWrapperCopy}/stamp)
 set(celvaneOldStamp "")
 if(EXISTS ${celvaneStampFile})
@@ -34,15 +38,17 @@ if(NOT celvaneOldStamp STREQUAL celvaneStamp)
     file(COPY ${celvaneWrapperModule}/juce_audio_plugin_client_VST3.cpp DESTINATION ${celvaneWrapperCopy})
     file(COPY ${celvaneWrapperModule}/VST3/juce_VST3_Wrapper.cpp DESTINATION ${celvaneWrapperCopy}/VST3)
     file(CREATE_LINK ${celvaneWrapperModule}/utility ${celvaneWrapperCopy}/utility SYMBOLIC)
-    execute_process(
-        COMMAND ${CELVANE_PATCH_PROGRAM} -p1 --forward --batch --silent -i ${celvaneWrapperPatch}
-        WORKING_DIRECTORY ${celvaneWrapperCopy}
-        RESULT_VARIABLE celvanePatchResult)
-    if(NOT celvanePatchResult EQUAL 0)
-        file(REMOVE_RECURSE ${celvaneWrapperCopy})
-        message(FATAL_ERROR "The VST3 wrapper patch does not apply to ${celvaneWrapperModule}: "
-                            "this framework is not the JUCE 7.0.5 the patch was made for.")
-    endif()
+    foreach(celvanePatch IN ITEMS ${celvaneWrapperPatch} ${celvaneControllerPointsPatch})
+        execute_process(
+            COMMAND ${CELVANE_PATCH_PROGRAM} -p1 --forward --batch --silent -i ${celvanePatch}
+            WORKING_DIRECTORY ${celvaneWrapperCopy}
+            RESULT_VARIABLE celvanePatchResult)
+        if(NOT celvanePatchResult EQUAL 0)
+            file(REMOVE_RECURSE ${celvaneWrapperCopy})
+            message(FATAL_ERROR "The VST3 wrapper patch ${celvanePatch} does not apply to ${celvaneWrapperModule}: "
+                                "this framework is not the JUCE 7.0.5 the patch was made for.")
+        endif()
+    endforeach()
     file(WRITE ${celvaneStampFile} "${celvaneStamp}")
 endif()
 

@@ -141,3 +141,55 @@ void processorBlock (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * block);
 }
 BENCHMARK (processorBlock)->Arg (256)->Arg (32)->Unit (benchmark::kMicrosecond);
+
+// The same block with eight hardware knobs learned by dials and all turning: one controller message
+// per knob every 32 samples, so the cost of moving learned parameters from the audio thread shows.
+void learnedControllersBlock (benchmark::State& state)
+{
+    ensureJuce();
+    const int block = (int) state.range (0);
+    CelvaneProcessor processor;
+    const auto sound = celvane::testing::allEffectsSound();
+    for (std::size_t row = 0; row < celvane::specs.size(); ++row)
+        if (auto* parameter = processor.parameters.getParameter (celvane::specs[row].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (sound[row]));
+    constexpr int knobs = 8;
+    constexpr int firstKnob = 21;
+    auto settings = processor.controllers.settings();
+    for (int k = 0; k < knobs; ++k)
+        settings.learned[(std::size_t) processor.controllers.indexOf (celvane::specs[(std::size_t) (2 * k + 3)].id)] = (std::int8_t) (firstKnob + k);
+    processor.controllers.apply (settings);
+    processor.prepareToPlay (48000.0, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 24; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + 2 * i, (juce::uint8) (64 + i)), 0);
+    // Each knob swept down and back over the whole range, so every control is picked up and moves.
+    std::vector<juce::MidiBuffer> sweeps (64);
+    for (std::size_t s = 0; s < sweeps.size(); ++s)
+        for (int at = 0; at < block; at += 32)
+            for (int k = 0; k < knobs; ++k)
+            {
+                const int step = (int) s * (block / 32) + at / 32 + 4 * k;
+                const int value = std::abs (127 - 2 * (step % 128));
+                sweeps[s].addEvent (juce::MidiMessage::controllerEvent (1, firstKnob + k, juce::jlimit (0, 127, value)), at);
+            }
+    for (int i = 0; i < (int) (48000.0 * 1.1) / block; ++i) // past the attack and strike
+    {
+        processor.processBlock (buffer, midi);
+        midi = sweeps[(std::size_t) i % sweeps.size()];
+    }
+    std::size_t sweep = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        midi = sweeps[sweep++ % sweeps.size()];
+        state.ResumeTiming();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * block);
+}
+BENCHMARK (learnedControllersBlock)->Arg (256)->Arg (32)->Unit (benchmark::kMicrosecond);

@@ -47,7 +47,7 @@ CelvaneProcessor::CelvaneProcessor()
       parameters (*this, nullptr, "Celvane", layout()),
       harmony (parameters),
       sequence (parameters),
-      controllers (getParameters())
+      controllers (parameters)
 {
     for (size_t i = 0; i < celvane::specs.size(); ++i)
         soundValuePointers[i] = parameters.getRawParameterValue (celvane::specs[i].id);

@@ -25,6 +25,9 @@ namespace
     // A learned control picks the controller up once it comes within one controller step of it.
     constexpr float pickUpDistance = 1.0f / 127.0f + 1.0e-6f;
     constexpr float movedElsewhere = 1.0e-5f;
+    constexpr float nothingPending = -1.0f;
+    // Often enough that a dial follows a hardware knob smoothly.
+    constexpr int handOverHz = 30;
 } // namespace
 
 bool ExpressionSettings::isDefault() const
@@ -40,19 +43,35 @@ std::array<std::int8_t, ExpressionSettings::maxParameters> ExpressionSettings::f
     return none;
 }
 
-ControllerMap::ControllerMap (const juce::Array<juce::AudioProcessorParameter*>& given)
+ControllerMap::ControllerMap (juce::AudioProcessorValueTreeState& given) : state (given)
 {
-    for (auto* p : given)
+    for (auto* p : state.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && (int) parameters.size() < ExpressionSettings::maxParameters)
+        {
+            jassert (ranged->getParameterIndex() == (int) parameters.size());
             parameters.push_back (ranged);
-    jassert ((int) parameters.size() == given.size());
+            rawValues.push_back (state.getRawParameterValue (ranged->getParameterID()));
+            jassert (rawValues.back() != nullptr);
+            ranged->addListener (this);
+        }
+    jassert ((int) parameters.size() == state.processor.getParameters().size());
     for (auto& c : learned)
         c.store (-1, std::memory_order_relaxed);
+    for (auto& value : pending)
+        value.store (-1.0f, std::memory_order_relaxed);
     selectedMsb.fill (nothingSelected);
     selectedLsb.fill (nothingSelected);
     lastValue.fill (-1.0f);
     controllerOf.fill (-1);
     resetRanges();
+    startTimerHz (handOverHz);
+}
+
+ControllerMap::~ControllerMap()
+{
+    stopTimer();
+    for (auto* parameter : parameters)
+        parameter->removeListener (this);
 }
 
 bool ControllerMap::learnable (int controller) noexcept
@@ -83,6 +102,9 @@ ExpressionSettings ControllerMap::settings() const
 void ControllerMap::apply (const ExpressionSettings& s)
 {
     learningTarget.store (-1);
+    // A restored session wins over a knob's value that was not handed over yet.
+    for (auto& value : pending)
+        value.store (nothingPending);
     for (int i = 0; i < ExpressionSettings::maxParameters; ++i)
     {
         const int c = i < numParameters() ? s.learned[(size_t) i] : -1;
@@ -121,6 +143,40 @@ void ControllerMap::forget (int parameterIndex)
     learningTarget.compare_exchange_strong (waiting, -1);
     learned[(size_t) parameterIndex].store (-1);
     mapRevision.fetch_add (1);
+}
+
+void ControllerMap::handOver()
+{
+    for (int i = 0; i < numParameters(); ++i)
+    {
+        auto& waiting = pending[(size_t) i];
+        auto value = waiting.load();
+        if (value < 0.0f)
+            continue;
+        handOvers.fetch_add (1);
+        for (;;)
+        {
+            auto* parameter = parameters[(size_t) i];
+            parameter->setValueNotifyingHost (value);
+            // The state's tree: the value tree state skips it when the raw value already holds the
+            // value, and a saved session would keep the old one.
+            if (auto child = state.state.getChildWithProperty ("id", parameter->getParameterID()); child.isValid())
+                child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            // The audio thread may have moved on meanwhile, and the lines above may have put this older
+            // value back into the raw value: then the newer one goes through the same way.
+            if (waiting.compare_exchange_strong (value, nothingPending) || value < 0.0f)
+                break;
+        }
+        handOvers.fetch_add (1);
+    }
+}
+
+void ControllerMap::parameterValueChanged (int parameterIndex, float)
+{
+    // Someone else moved the parameter (a dial, a sound, the host) after a controller did: the newer
+    // change wins, so the controller's value is not handed over on top of it.
+    if ((handOvers.load() & 1u) == 0 && parameterIndex >= 0 && parameterIndex < numParameters())
+        pending[(size_t) parameterIndex].store (nothingPending);
 }
 
 int ControllerMap::learnedController (int parameterIndex) const noexcept
@@ -234,11 +290,16 @@ void ControllerMap::drive (int controller, float value) noexcept
     for (int k = firstOf[(size_t) controller]; k < firstOf[(size_t) controller + 1]; ++k)
     {
         const int index = byController[(size_t) k];
-        auto* parameter = parameters[(size_t) index];
-        const float current = parameter->getValue();
+        const auto* parameter = parameters[(size_t) index];
+        auto& raw = *rawValues[(size_t) index];
+        auto& waiting = pending[(size_t) index];
+        const auto handOversBefore = handOvers.load();
+        const float current = parameter->convertTo0to1 (raw.load());
+        // A hand-over running meanwhile may have put one of our own older values back for a moment.
+        const bool maybeOurs = (handOversBefore & 1u) != 0 || handOvers.load() != handOversBefore;
         // Soft take-over: a control someone else moved (a dial, a sound, the host) waits until the
         // controller reaches it or passes it, so it never jumps.
-        if (engaged[(size_t) index] && std::abs (current - lastSet[(size_t) index]) > movedElsewhere)
+        if (engaged[(size_t) index] && ! maybeOurs && std::abs (current - lastSet[(size_t) index]) > movedElsewhere)
             engaged[(size_t) index] = false;
         if (! engaged[(size_t) index])
             engaged[(size_t) index] = std::abs (value - current) <= pickUpDistance
@@ -246,9 +307,14 @@ void ControllerMap::drive (int controller, float value) noexcept
                                                                || std::abs (previous - current) <= pickUpDistance));
         if (! engaged[(size_t) index])
             continue;
-        if (value != current)
-            parameter->setValueNotifyingHost (value);
-        lastSet[(size_t) index] = parameter->getValue();
+        const float plain = parameter->convertFrom0to1 (value);
+        lastSet[(size_t) index] = parameter->convertTo0to1 (plain); // the host hears the legal value
+        if (plain != raw.load (std::memory_order_relaxed))
+        {
+            // Pending first: a hand-over that finishes after this store sees it and comes back for it.
+            waiting.store (lastSet[(size_t) index]);
+            raw.store (plain);
+        }
     }
     lastValue[(size_t) controller] = value;
 }

@@ -1,6 +1,8 @@
 // How the session's MIDI reaches the instrument beyond notes: expressive (MPE) zones, pitch-bend ranges
 // set by parameter-number messages, and controllers learned by the window's controls. It hands the engine
 // plain numbers (a manager channel and a bend range per channel) and moves learned parameters itself.
+// A learned controller writes the parameter's raw value on the audio thread, taking no lock, so the sound
+// follows from the next block; a message-thread timer then tells the parameter, the host and the window.
 #pragma once
 
 #include <array>
@@ -35,11 +37,12 @@ private:
     static std::array<std::int8_t, maxParameters> filled();
 };
 
-class ControllerMap
+class ControllerMap : private juce::Timer, private juce::AudioProcessorParameter::Listener
 {
 public:
-    /** The parameters in host order; message thread, before any audio. */
-    explicit ControllerMap (const juce::Array<juce::AudioProcessorParameter*>& parameters);
+    /** Takes the state's parameters in host order; message thread, before any audio. */
+    explicit ControllerMap (juce::AudioProcessorValueTreeState& state);
+    ~ControllerMap() override;
 
     /** Whether a learned control may take controller number (0..127): not the bank selects, the
         parameter-number and data-entry controllers, nor the channel-mode messages 120..127. */
@@ -63,6 +66,10 @@ public:
     /** Host-order index of the parameter with this id, or -1. */
     int indexOf (const juce::String& parameterId) const;
     juce::String idOf (int parameterIndex) const;
+    /** Hands the values learned controllers gave their parameters on the audio thread to the parameters
+        themselves (without a change gesture), so the host, the window and saved sessions see them.
+        Message thread: the timer calls it about 30 times a second, and never where no message loop runs. */
+    void handOver();
 
     // Audio thread.
 
@@ -86,8 +93,16 @@ private:
     void drive (int controller, float value) noexcept;
     bool isMember (int channel) const noexcept;
     bool inZone (int channel) const noexcept;
+    void timerCallback() override { handOver(); }
+    void parameterValueChanged (int parameterIndex, float) override;
+    void parameterGestureChanged (int, bool) override {}
 
+    juce::AudioProcessorValueTreeState& state;
     std::vector<juce::RangedAudioParameter*> parameters;
+    std::vector<std::atomic<float>*> rawValues; // the plain values the engine reads, one per parameter
+    // The normalised value a learned controller set and the parameter has not been told yet, or -1.
+    std::array<std::atomic<float>, ExpressionSettings::maxParameters> pending {};
+    std::atomic<unsigned> handOvers { 0 }; // odd while the message thread hands a value over
 
     // Shared settings: written by the message thread (and a learn on the audio thread), read by both.
     std::atomic<int> mpeMode { (int) ExpressionSettings::Mpe::follow };

@@ -151,10 +151,14 @@ TEST_F (LearnMenuTest, LearnsShowsAndForgetsTheController)
     EXPECT_TRUE (items[1].enabled);
     EXPECT_TRUE (std::any_of (items.begin(), items.end(), [] (const Item& i) { return i.text == "CC 21"; }));
 
-    // The dial follows the controller once it picks it up.
+    // The dial follows the controller once it picks it up: the sound at once, the parameter and the dial
+    // when the message loop hands the value over.
     sendController (21, 0);
     sendController (21, 127);
+    EXPECT_EQ (*processor.parameters.getRawParameterValue ("cutoff"), celvane::specs[celvane::sound::cutoff].maximum);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
     EXPECT_NEAR (processor.parameters.getParameter ("cutoff")->getValue(), 1.0f, 1.0e-4f);
+    EXPECT_EQ (probe.dial (celvane::sound::cutoff).slider.getValue(), celvane::specs[celvane::sound::cutoff].maximum);
 
     cutoff.learnMenuChosen (LearnableControl::forgetItem);
     EXPECT_EQ (processor.controllers.learnedController (index), -1);

@@ -12,6 +12,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include "HostedPlugin.h"
 #include "engine/EngineTestSupport.h"
@@ -75,6 +81,132 @@ void randomise (juce::AudioPluginInstance& plugin, int seed)
     const auto& parameters = plugin.getParameters();
     for (int i = 0; i < 250; ++i)
         parameters[i]->setValueNotifyingHost (random.nextFloat());
+}
+
+/** Parameter changes for one block as a host builds them: a queue per parameter in the order the
+    parameters first change, each queue's points in the order they arrive. */
+class BlockChanges : public Steinberg::Vst::IParameterChanges
+{
+public:
+    struct Queue : public Steinberg::Vst::IParamValueQueue
+    {
+        Steinberg::Vst::ParamID id = 0;
+        std::vector<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>> points;
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return Steinberg::kResultFalse;
+            std::tie (offset, value) = points[(size_t) index];
+            return Steinberg::kResultTrue;
+        }
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 offset, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override
+        {
+            index = getPointCount();
+            points.emplace_back (offset, value);
+            return Steinberg::kResultTrue;
+        }
+    };
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? queues[(size_t) index].get() : nullptr;
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        for (index = 0; index < getParameterCount(); ++index)
+            if (queues[(size_t) index]->id == id)
+                return queues[(size_t) index].get();
+        queues.push_back (std::make_unique<Queue>());
+        queues.back()->id = id;
+        return queues.back().get();
+    }
+
+    /** Adds a controller, pressure or bend message as the parameter the plug-in maps it to. */
+    void add (juce::AudioPluginInstance& plugin, const juce::MidiMessage& message, int offset)
+    {
+        int number = 0;
+        double value = 0.0;
+        if (message.isController())
+        {
+            number = message.getControllerNumber();
+            value = message.getControllerValue() / 127.0;
+        }
+        else if (message.isPitchWheel())
+        {
+            number = Steinberg::Vst::kPitchBend;
+            value = message.getPitchWheelValue() / 16383.0;
+        }
+        else
+        {
+            FAIL() << "not a controller: " << message.getDescription();
+        }
+        // The wrapper names its controller parameters "MIDI CC <channel from 0>|<controller>".
+        auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (
+            hosted::named (plugin, "MIDI CC " + juce::String (message.getChannel() - 1) + "|" + juce::String (number)));
+        ASSERT_NE (parameter, nullptr) << message.getDescription();
+        Steinberg::int32 index = 0, point = 0;
+        addParameterData ((Steinberg::Vst::ParamID) parameter->getParameterID().getLargeIntValue(), index)->addPoint (offset, value, point);
+    }
+
+private:
+    std::vector<std::unique_ptr<Queue>> queues;
+};
+
+/** One block processed through the plug-in's own audio interface with these parameter changes, as a
+    host calls it (the framework's hosting sends one value per parameter and block). */
+void processWith (juce::AudioPluginInstance& plugin, Steinberg::Vst::IParameterChanges& changes, int numSamples)
+{
+    struct FindsComponent : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+        }
+    } finds;
+    plugin.getExtensions (finds);
+    auto* component = finds.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor), Steinberg::kResultOk);
+    std::vector<float> left ((size_t) numSamples), right ((size_t) numSamples);
+    float* channels[] { left.data(), right.data() };
+    Steinberg::Vst::AudioBusBuffers output {};
+    output.numChannels = 2;
+    output.channelBuffers32 = channels;
+    Steinberg::Vst::ProcessData data {};
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numOutputs = 1;
+    data.outputs = &output;
+    data.inputParameterChanges = &changes;
+    EXPECT_EQ (processor->process (data), Steinberg::kResultOk);
+    processor->release();
+}
+
+/** Sets the plug-in's sound to the foundation sine alone, a pure tone an octave below the key. */
+void playFoundationOnly (juce::AudioPluginInstance& plugin)
+{
+    CelvaneProcessor reference;
+    const auto sound = celvane::testing::foundationOnly();
+    for (size_t i = 0; i < celvane::specs.size(); ++i)
+    {
+        auto* own = reference.parameters.getParameter (celvane::specs[i].id);
+        auto* hostedParameter = hosted::named (plugin, own->getName (128));
+        ASSERT_NE (hostedParameter, nullptr) << celvane::specs[i].id;
+        hostedParameter->setValueNotifyingHost (own->convertTo0to1 (sound[i]));
+    }
 }
 
 // The wrapper ends the chunk with a zero word, its private data, the data's size and this marker.
@@ -214,8 +346,8 @@ TEST (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
 TEST (Vst3Host, ExpressiveMidiBendsAsSentThroughTheWrapper)
 {
     // VST3 carries controllers and bends as parameter changes that the framework's wrapper turns back into
-    // MIDI, keeping one value per controller and block and not their order within it; so a parameter-number
-    // sequence is sent one message per block here (a burst inside one block does not survive the wrapper).
+    // MIDI. The framework's hosting keeps one value per controller and block, so a parameter-number
+    // sequence is sent one message per block here; the burst test below sends whole queues.
     struct Case
     {
         const char* name;
@@ -272,6 +404,88 @@ TEST (Vst3Host, ExpressiveMidiBendsAsSentThroughTheWrapper)
         const double expected = 220.0 * std::pow (2.0, c.semitones / 12.0);
         EXPECT_NEAR (celvane::testing::strongestFrequency (left, (size_t) (noteBlock * 512 + 9600), 19200, 60.0, 600.0, 48000.0), expected, 0.8);
     }
+}
+
+TEST (Vst3Host, AControllerBurstWithinOneBlockKeepsItsOrder)
+{
+    // A burst that reaches the host at once (an MPE controller configuring itself, a keyboard setting its
+    // bend range) arrives as queues of points all at one sample offset, a controller repeated within it
+    // as a second point of its queue. Read queue after queue (as the framework's wrapper does), the
+    // repeated selections came before the data meant for the first of them.
+    struct Case
+    {
+        const char* name;
+        juce::MidiBuffer burst;
+        int noteChannel;
+        double semitones;
+    };
+    auto with = [] (juce::MidiBuffer midi, std::initializer_list<juce::MidiMessage> more) {
+        for (const auto& m : more)
+            midi.addEvent (m, 0);
+        return midi;
+    };
+    const Case cases[] {
+        { "MPE configuration message and a member's bend", with (juce::MPEMessages::setLowerZone (15), { juce::MidiMessage::pitchWheel (3, 8192 + 2048) }), 3, 12.0 },
+        { "bend range 12, the null parameter number and a bend",
+          with (juce::MidiRPNGenerator::generate (1, 0, 12, false, false),
+                { juce::MidiMessage::controllerEvent (1, 101, 127), juce::MidiMessage::controllerEvent (1, 100, 127), juce::MidiMessage::pitchWheel (1, 0) }),
+          1, -12.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = host().create();
+        ASSERT_NE (plugin, nullptr);
+        playFoundationOnly (*plugin);
+        plugin->prepareToPlay (48000.0, 512);
+        hosted::render (*plugin, 512, 512); // the sound's values reach the plug-in
+
+        BlockChanges changes;
+        for (const auto metadata : c.burst)
+            changes.add (*plugin, metadata.getMessage(), 17);
+        processWith (*plugin, changes, 512);
+
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (c.noteChannel, 69, 0.8f), 0);
+            plugin->processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        const double expected = 220.0 * std::pow (2.0, c.semitones / 12.0);
+        EXPECT_NEAR (celvane::testing::strongestFrequency (left, 9600, 9600, 60.0, 600.0, 48000.0), expected, 0.8);
+    }
+}
+
+TEST (Vst3Host, ALearnedControllerMovesTheParameterTheHostSees)
+{
+    // The learned controller travels in the session; the audio thread moves only the sound, and the
+    // host hears of the new value from the plug-in's message thread.
+    CelvaneProcessor reference;
+    auto settings = reference.controllers.settings();
+    settings.learned[(size_t) reference.controllers.indexOf ("cutoff")] = 21;
+    reference.controllers.apply (settings);
+    juce::MemoryBlock session;
+    reference.getStateInformation (session);
+
+    auto plugin = host().create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    restoreComponentChunk (*plugin, session);
+    auto* cutoff = hosted::named (*plugin, reference.parameters.getParameter ("cutoff")->getName (128));
+    ASSERT_NE (cutoff, nullptr);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int value : { 0, 127 }) // passes the dial wherever it stands
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, value), 0);
+        plugin->processBlock (buffer, midi);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_NEAR (cutoff->getValue(), 1.0f, 1.0e-4f);
 }
 
 TEST (Vst3Host, EditorOpensAndClosesWhileAudioRuns)

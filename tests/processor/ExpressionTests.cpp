@@ -267,8 +267,12 @@ TEST (ProcessorExpression, LearnedControllersTakeOverSoftly)
         renderBlock (*processor, 32, midi);
     };
     const auto level = [] (int value) { return (float) value / 127.0f; };
+    // What the sound follows: the raw values a learned controller writes at once.
+    auto live = [&] (juce::RangedAudioParameter* parameter) {
+        return parameter->convertTo0to1 (*processor->parameters.getRawParameterValue (parameter->getParameterID()));
+    };
     cutoffParameter->setValueNotifyingHost (0.5f);
-    const float start = cutoffParameter->getValue();
+    const float start = live (cutoffParameter);
 
     map.learn (cutoff);
     for (int reserved : { 0, 6, 38, 100, 101, 120, 121, 123 })
@@ -277,38 +281,38 @@ TEST (ProcessorExpression, LearnedControllersTakeOverSoftly)
     send (21, 10, 5);
     EXPECT_EQ (map.learnedController (cutoff), 21);
     EXPECT_EQ (map.learning(), -1);
-    EXPECT_EQ (cutoffParameter->getValue(), start) << "the learning message moves nothing";
+    EXPECT_EQ (live (cutoffParameter), start) << "the learning message moves nothing";
 
     send (21, 30);
-    EXPECT_EQ (cutoffParameter->getValue(), start) << "below the control: it waits";
+    EXPECT_EQ (live (cutoffParameter), start) << "below the control: it waits";
     send (21, 70);
-    EXPECT_NEAR (cutoffParameter->getValue(), level (70), 1.0e-3f) << "passed it: it follows";
+    EXPECT_NEAR (live (cutoffParameter), level (70), 1.0e-3f) << "passed it: it follows";
     send (21, 20);
-    EXPECT_NEAR (cutoffParameter->getValue(), level (20), 1.0e-3f);
+    EXPECT_NEAR (live (cutoffParameter), level (20), 1.0e-3f);
 
     cutoffParameter->setValueNotifyingHost (0.8f); // the user turns the dial
     send (21, 30);
-    EXPECT_NEAR (cutoffParameter->getValue(), 0.8f, 1.0e-3f);
+    EXPECT_NEAR (live (cutoffParameter), 0.8f, 1.0e-3f);
     send (21, 102); // within one step of 0.8
-    EXPECT_NEAR (cutoffParameter->getValue(), level (102), 1.0e-3f);
+    EXPECT_NEAR (live (cutoffParameter), level (102), 1.0e-3f);
 
     // One controller may drive several controls; a control answers one controller at a time.
     spectrumParameter->setValueNotifyingHost (level (102));
     map.learn (spectrum);
     send (21, 102);
     send (21, 90);
-    EXPECT_NEAR (spectrumParameter->getValue(), level (90), 1.0e-3f);
-    EXPECT_NEAR (cutoffParameter->getValue(), level (90), 1.0e-3f);
+    EXPECT_NEAR (live (spectrumParameter), level (90), 1.0e-3f);
+    EXPECT_NEAR (live (cutoffParameter), level (90), 1.0e-3f);
     map.learn (cutoff);
     send (22, 90);
     send (21, 40);
     EXPECT_EQ (map.learnedController (cutoff), 22);
-    EXPECT_NEAR (cutoffParameter->getValue(), level (90), 1.0e-3f);
-    EXPECT_NEAR (spectrumParameter->getValue(), level (40), 1.0e-3f);
+    EXPECT_NEAR (live (cutoffParameter), level (90), 1.0e-3f);
+    EXPECT_NEAR (live (spectrumParameter), level (40), 1.0e-3f);
 
     map.forget (spectrum);
     send (21, 60);
-    EXPECT_NEAR (spectrumParameter->getValue(), level (40), 1.0e-3f);
+    EXPECT_NEAR (live (spectrumParameter), level (40), 1.0e-3f);
 }
 
 TEST (ProcessorExpression, ALearnedControllerLosesItsFixedMeaning)

@@ -207,6 +207,8 @@ TEST (AudioThread, ExpressiveMidiAndLearnedControllersAllocateNothing)
                 processor.controllers.setMpe (celvane::ExpressionSettings::Mpe::on);
             if (b == 200)
                 processor.controllers.setBendRanges (12, 7);
+            if (b % 3 == 0)
+                processor.controllers.handOver(); // what the timer does between blocks
             allocation::Scope scope;
             processor.processBlock (buffer, blocks[b]);
             allocations += scope.allocations();

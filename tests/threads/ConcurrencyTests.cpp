@@ -93,6 +93,7 @@ TEST (Concurrency, MessageThreadWorkWhileAudioRuns)
         map.setMpe ((celvane::ExpressionSettings::Mpe) (round % 3));
         map.setBendRanges (12 + round, 2 + round % 5);
         juce::ignoreUnused (map.learnedController (map.indexOf ("cutoff")), map.settings());
+        map.handOver(); // as its timer does, while the knob keeps moving
         if (round % 4 == 3)
             map.forget (map.indexOf ("cutoff"));
 
