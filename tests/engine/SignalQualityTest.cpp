@@ -201,10 +201,7 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
         std::printf ("%-17s above 8 kHz: moving %.1f dBFS, static %.1f dBFS at the worst block size\n", move.name, worstMoving, worstStatic);
     }
 }
-} // namespace celvane::testing
 
-namespace celvane::testing
-{
 namespace
 {
     // ---- Voice stealing ----------------------------------------------------------------------------
