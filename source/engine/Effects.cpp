@@ -540,8 +540,5 @@ void Engine::effects (float* left, float* right, int n) noexcept
     for (int k = 0; k < numNetworkLines; ++k)
         network[k].pushBlock (lineOut[k], n);
 
-    // This chunk's glides are done: until the values are smoothed on, the next chunk holds them.
-    previousValues = values;
-    previousTrimGain = trimGain;
 }
 } // namespace celvane

@@ -149,6 +149,7 @@ void Engine::holdGlides() noexcept
     previousValues = values;
     previousTrimGain = trimGain;
     std::fill (std::begin (rampShape), std::end (rampShape), 1.0f);
+    rampLength = 0;
 }
 
 void Engine::recover() noexcept
@@ -444,14 +445,21 @@ bool Engine::renderChunk (float* left, float* right, int n)
     std::fill (left, left + n, 0.0f);
     std::fill (right, right + n, 0.0f);
 
-    previousValues = values;
-    previousTrimGain = trimGain;
     const float fraction = smoothing[n - 1];
-    for (int i = 0; i < n; ++i)
-        rampShape[i] = smoothing[i] / fraction;
-    rampShape[n - 1] = 1.0f;
+    if (n != rampLength)
+    {
+        for (int i = 0; i < n; ++i)
+            rampShape[i] = smoothing[i] / fraction;
+        rampShape[n - 1] = 1.0f;
+        rampLength = n;
+    }
+    // The values glide from where the last chunk left them, in one pass with the smoothing.
     for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        previousValues[i] = values[i];
         values[i] += (targetValues[i] - values[i]) * fraction;
+    }
+    previousTrimGain = trimGain;
     trimGain += (trimGainTarget - trimGain) * fraction;
 
     // Controllers glide only for the voices that sound while they change; a voice starts from them (noteOn).

@@ -4,6 +4,7 @@
 
 #include "../processor/Specs.h"
 #include "../theory/KeySet.h"
+#include "SaturationLanes.h"
 #include "VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -271,8 +272,8 @@ public:
     /** Whether this processor can run the voices eight lanes wide (AVX2 and FMA); prepare then picks that
         loop, else the four-lane one that runs on any x86-64. */
     static bool wideLanesAvailable() noexcept;
-    /** Picks the voices' loop until the next prepare: eight lanes where available, or four; for comparing
-        the two. */
+    /** Picks the voices' and the saturation stage's loops until the next prepare: eight lanes where
+        available, or four; for comparing the two. */
     void useWideLanes (bool wide) noexcept;
 
     /** Overwrites numSamples stereo samples, in chunks of at most 32; left and right must not overlap. */
@@ -339,6 +340,7 @@ private:
     SoundValues previousValues {};
     float previousTrimGain = 1.0f;
     float rampShape[maxChunkSamples] {};
+    int rampLength = 0; // the chunk length rampShape was made for; 0 while it holds every value
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
@@ -358,12 +360,11 @@ private:
     Delay flangerLeft, flangerRight;
     Hall hall;
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
-    // The saturation stage runs at twice the rate: the driven input's last samples for the upsampler, the
-    // clipped samples' for the decimator, the last upsampled sample for the clipper's antiderivative
-    // form, then the tone low-pass and the DC blocker's two stages at the base rate.
-    static constexpr int upsamplerHistory = 11, decimatorHistory = 26;
-    float saturationUp[2][upsamplerHistory] {}, saturationDown[2][decimatorHistory] {};
-    float saturationLast[2] {};
+    // The saturation stage runs at twice the rate: each channel's memory of its upsampler, clipper and
+    // decimator, the loop that runs them (four or eight lanes), then the tone low-pass and the DC
+    // blocker's two stages at the base rate.
+    saturationlanes::History saturationHistory[2] {};
+    saturationlanes::Kernel saturateLanes = saturationlanes::saturateFourLanes;
     float saturationFilter[2] {}, blockerIn[2][2] {}, blockerOut[2][2] {}; // [stage][channel]
     float blockerCoefficient = 1.0f;
     // The signal entering the colour modules, delayed by latencySamples like the saturated branch.

@@ -124,7 +124,9 @@ namespace
 
         // Interpolated sine of phases that are never negative: one eight-byte load per lane fetches both
         // neighbours from the plain table (its entry 2048 repeats entry 0).
-        static Vec sineAt (const float* sine, Vec p) noexcept
+        // Inlined by force (as carrierOf and addVoices): with the many variants of the group loop the
+        // compiler's budget would otherwise turn them into calls inside the per-sample loop.
+        [[gnu::always_inline]] static Vec sineAt (const float* sine, Vec p) noexcept
         {
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
@@ -161,7 +163,7 @@ namespace
 
         // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; one load per lane
         // fetches both neighbours of both shapes. Each lane's table starts at its offset from the first.
-        static Vec carrierOf (const float* tablesStart, UintVec offsets, Vec p, Vec morph) noexcept
+        [[gnu::always_inline]] static Vec carrierOf (const float* tablesStart, UintVec offsets, Vec p, Vec morph) noexcept
         {
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
@@ -241,7 +243,7 @@ namespace
 
         // Adds the group's voices to the output voice by voice, in column order, as if each had been
         // added on its own: whole vectors of samples after a transpose, the chunk's last few one by one.
-        static void addVoices (const Vec* lanes, float* __restrict out, int inGroup, int n) noexcept
+        [[gnu::always_inline]] static void addVoices (const Vec* lanes, float* __restrict out, int inGroup, int n) noexcept
         {
             int i = 0;
             for (; i + width <= n; i += width)

@@ -64,6 +64,7 @@ void Engine::useWideLanes (bool wide) noexcept
     const bool eight = wide && wideLanesAvailable();
     renderLanes = eight ? voicelanes::renderEightLanes : voicelanes::renderFourLanes;
     prepareLanes = eight ? voicelanes::prepareEightLanes : voicelanes::prepareFourLanes;
+    saturateLanes = eight ? saturationlanes::saturateEightLanes : saturationlanes::saturateFourLanes;
 }
 
 void Engine::renderVoices (float* left, float* right, int n)
@@ -88,9 +89,7 @@ void Engine::renderVoices (float* left, float* right, int n)
     bool soundMoved = false;
     for (auto row : { foundation, cloud, halo, air, wander, tide })
         soundMoved = soundMoved || values[(std::size_t) row] != previousValues[(std::size_t) row];
-    shared.levelsMoving = soundMoved;
-    for (const auto& voice : voices)
-        shared.levelsMoving = shared.levelsMoving || (voice.active && voice.expressionMoved);
+    shared.levelsMoving = soundMoved; // or a sounding voice's expression moved: below
 
     // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
     float spectrumValue = values[spectrum];
@@ -150,6 +149,7 @@ void Engine::renderVoices (float* left, float* right, int n)
         inputs.pressure[v] = ch.pressure + ch.slide;
         inputs.gain[v] = 0.26f * voice.velocityGain * ch.expression;
         sounding[count++] = &voice;
+        shared.levelsMoving = shared.levelsMoving || voice.expressionMoved;
         if (columnsCurrent)
             return;
 

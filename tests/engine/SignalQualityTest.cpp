@@ -412,4 +412,40 @@ TEST (EngineSignalQuality, SaturationSoundsAsBeforeBelowTheAliasingBand)
     }
     std::printf ("largest change of a harmonic below %.0f Hz: %.2f dB\n", highestHz, largest);
 }
+
+TEST (EngineSignalQuality, SaturationLoopsOfFourAndEightLanesAgree)
+{
+    if (! Engine::wideLanesAvailable())
+        GTEST_SKIP() << "this processor runs only the four-lane loops";
+    // A chord through a hard, biased drive that moves while it sounds, in blocks that end mid-vector.
+    auto sound = saturatedTone (24.0f);
+    sound[sound::satBias] = 35.0f;
+    for (int block : { 7, 32, 100 })
+    {
+        Stereo outputs[2];
+        for (int wide = 0; wide < 2; ++wide)
+        {
+            auto values = sound;
+            auto engine = makeEngine (values, 44100.0);
+            engine->useWideLanes (wide == 1);
+            for (int key : { 45, 52, 57, 61 })
+                engine->noteOn (0, key, 0.8f, key, (unsigned long long) key);
+            for (int part = 0; part < 8; ++part)
+            {
+                values[sound::satDrive] = part % 2 == 0 ? 6.0f : 30.0f;
+                engine->parameters (values, 0.0f);
+                outputs[wide].append (render (*engine, 2205, block));
+            }
+        }
+        float largest = 0.0f, peakLevel = 0.0f;
+        for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        {
+            largest = std::max ({ largest, std::abs (outputs[0].left[i] - outputs[1].left[i]), std::abs (outputs[0].right[i] - outputs[1].right[i]) });
+            peakLevel = std::max (peakLevel, std::abs (outputs[0].left[i]));
+        }
+        ASSERT_GT (peakLevel, 0.01f);
+        // The wide loop fuses multiplies and adds; only rounding may differ.
+        EXPECT_LT (largest, 1.0e-5f * peakLevel) << "blocks of " << block;
+    }
+}
 } // namespace celvane::testing
