@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace celvane
 {
@@ -31,6 +32,15 @@ namespace
             if (phase >= 1.0f)
                 phase -= (float) (int) phase;
         }
+    }
+
+    // A value smoothed toward its target glides within the chunk as the smoothing itself would per
+    // sample: out[i] = from + (to - from) x shape[i].
+    void alongChunk (float from, float to, const float* shape, float* out, int n) noexcept
+    {
+        const float move = to - from;
+        for (int i = 0; i < n; ++i)
+            out[i] = from + move * shape[i];
     }
 
     // Approaches 0.98 and never exceeds it; per lane.
@@ -69,6 +79,7 @@ void Engine::prepareEffects()
     glide = 1.0f - std::exp (-1.0f / (0.085f * sr));
     lastDecay = -1.0f;
     hall.setSampleRate ((double) sr);
+    prepareSaturation();
 }
 
 void Engine::clearEffects() noexcept
@@ -81,7 +92,9 @@ void Engine::clearEffects() noexcept
     hall.reset();
     std::fill (std::begin (networkDamping), std::end (networkDamping), 0.0f);
     hallActive = chorusActive = flangerActive = saturationActive = false;
-    saturationFilter[0] = saturationFilter[1] = saturationPrevious[0] = saturationPrevious[1] = 0.0f;
+    clearSaturation();
+    for (auto& channel : dryDelay)
+        std::fill (std::begin (channel), std::end (channel), 0.0f);
     chorusPhase = flangerPhase = 0.0f;
     echoFilter[0] = echoFilter[1] = echoLowCut[0] = echoLowCut[1] = 0.0f;
     spaceLowCut = 0.0f;
@@ -101,7 +114,7 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
 
     // A module switched off forgets its memory, so switching it on again starts from silence.
     if (saturationActive && ! saturationOn)
-        saturationFilter[0] = saturationFilter[1] = saturationPrevious[0] = saturationPrevious[1] = 0.0f;
+        clearSaturation();
     if (chorusActive && ! chorusOn)
     {
         chorusLeft.clear();
@@ -124,51 +137,44 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     constexpr int padded = maxChunkSamples + laneCount;
     const int vectorEnd = (n + laneCount - 1) / laneCount * laneCount;
 
+    // The saturated branch is computed from the input as it arrives; the input itself (the dry signal
+    // of every blend below) is then delayed to match the branch's oversampling filters.
+    float branch[2][maxChunkSamples];
+    if (saturationOn)
+        saturate (channelData, branch, n);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* const x = channelData[c];
+        if (n == maxChunkSamples)
+        {
+            // A whole chunk, the common case: copies of fixed sizes.
+            constexpr int kept = maxChunkSamples - latencySamples;
+            float newest[latencySamples];
+            std::memcpy (newest, x + kept, sizeof (newest));
+            std::memmove (x + latencySamples, x, kept * sizeof (float));
+            std::memcpy (x, dryDelay[c], sizeof (newest));
+            std::memcpy (dryDelay[c], newest, sizeof (newest));
+        }
+        else
+        {
+            float joined[latencySamples + maxChunkSamples];
+            std::copy (dryDelay[c], dryDelay[c] + latencySamples, joined);
+            std::copy (x, x + n, joined + latencySamples);
+            std::copy (joined, joined + n, x);
+            std::copy (joined + n, joined + n + latencySamples, dryDelay[c]);
+        }
+    }
+
     if (saturationOn)
     {
-        const float drive = std::exp2 (values[satDrive] / 6.0206f);
-        const float sqrtDrive = std::sqrt (drive);
-        const float h = values[satBias] * 0.009f;
-        const float h0 = h / std::sqrt (h * h + 1.0f); // the bias alone, removed again: no DC
-        const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sr);
-        const Vec bias = broadcast (h), biasAlone = broadcast (h0), compensation = broadcast (sqrtDrive);
-        const Vec half = broadcast (0.5f), one = broadcast (1.0f);
-        auto softClip = [one] (Vec z) { return z / squareRoot (z * z + one); };
-
-        float shaped[2][padded];
-        for (int c = 0; c < 2; ++c)
-        {
-            float* __restrict x = channelData[c];
-            float driven[padded + 1] {};
-            driven[0] = saturationPrevious[c];
-            for (int i = 0; i < n; ++i)
-                driven[i + 1] = x[i] * drive;
-            for (int i = 0; i < vectorEnd; i += laneCount)
-            {
-                const Vec u = load (driven + i + 1);
-                const Vec m = (load (driven + i) + u) * half; // half-sample point: less aliasing
-                store (shaped[c] + i, ((softClip (u + bias) + softClip (m + bias)) * half - biasAlone) / compensation);
-            }
-            saturationPrevious[c] = driven[n];
-        }
-
-        // Both channels' tone filters in one loop, so that the two recursions overlap.
-        float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
-        for (int i = 0; i < n; ++i)
-        {
-            filterLeft += (shaped[0][i] - filterLeft) * tone;
-            filterRight += (shaped[1][i] - filterRight) * tone;
-            shaped[0][i] = filterLeft;
-            shaped[1][i] = filterRight;
-        }
-        saturationFilter[0] = filterLeft;
-        saturationFilter[1] = filterRight;
-
+        float mix[maxChunkSamples];
+        alongChunk (previousValues[satMix] * 0.01f, mixSaturation, rampShape, mix, n);
         for (int c = 0; c < 2; ++c)
         {
             float* __restrict x = channelData[c];
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] + (shaped[c][i] - x[i]) * mixSaturation;
+                x[i] = x[i] + (branch[c][i] - x[i]) * mix[i];
         }
     }
 
@@ -197,8 +203,9 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
         const Vec firstTap = broadcast (sr * 0.017f);
         const Vec secondTap = broadcast (sr * 0.028f);
         const Vec secondOffset = broadcast (0.37f);
-        float phase[padded];
+        float phase[padded], mix[maxChunkSamples];
         phases (chorusPhase, chorusIncrement, phase);
+        alongChunk (previousValues[chorusMix] * 0.01f, mixChorus, rampShape, mix, n);
         Delay* const lines[2] { &chorusLeft, &chorusRight };
         for (int c = 0; c < 2; ++c)
         {
@@ -221,7 +228,7 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
                 taps[i] = 0.55f * first[i] + 0.45f * second[i];
             line.pushBlock (x, n);
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mixChorus;
+                x[i] = x[i] + (taps[i] - x[i]) * 0.72f * mix[i];
         }
     }
     else if (anyColour)
@@ -232,9 +239,10 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     {
         const Vec excursion = broadcast (values[flangerDepth] * 0.0005f);
         const Vec rate = broadcast (sr), one = broadcast (1.0f), minimumDelay = broadcast (0.00045f);
-        const float feedbackGain = values[flangerFeedback] * 0.01f;
-        float phase[padded];
+        float phase[padded], mix[maxChunkSamples], feedbackGain[maxChunkSamples];
         phases (flangerPhase, flangerIncrement, phase);
+        alongChunk (previousValues[flangerMix] * 0.01f, mixFlanger, rampShape, mix, n);
+        alongChunk (previousValues[flangerFeedback] * 0.01f, values[flangerFeedback] * 0.01f, rampShape, feedbackGain, n);
         Delay* const lines[2] { &flangerLeft, &flangerRight };
         for (int c = 0; c < 2; ++c)
         {
@@ -253,15 +261,15 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             float tap[padded], pushed[padded];
             line.readAheadBlock (delay, tap, ahead);
             for (int i = 0; i < ahead; ++i)
-                pushed[i] = x[i] + feedbackGain * tap[i];
+                pushed[i] = x[i] + feedbackGain[i] * tap[i];
             line.pushBlock (pushed, ahead);
             for (int i = ahead; i < n; ++i)
             {
                 tap[i] = line.read (delay[i]);
-                line.push (x[i] + feedbackGain * tap[i]);
+                line.push (x[i] + feedbackGain[i] * tap[i]);
             }
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] + (tap[i] - x[i]) * 0.54f * mixFlanger;
+                x[i] = x[i] + (tap[i] - x[i]) * 0.54f * mix[i];
         }
     }
     else if (anyColour)
@@ -297,11 +305,11 @@ void Engine::effects (float* left, float* right, int n) noexcept
     const float* sine = tables().sine;
 
     const double echoGlide = (double) glide;
-    const float echoSend = 0.009f * values[echo];
-    const float echoFeedback = 0.01f * values[feedback];
-    const float spaceSend = values[space];
-    const float widthScale = values[width] * 0.005f;
-    const float outputGain = std::exp2 (values[master] / 6.0206f) * trimGain;
+    // The sends, the field width and the output level glide within the chunk as the smoothing moves them.
+    float echoSend[maxChunkSamples], echoFeedback[maxChunkSamples], spaceSend[maxChunkSamples];
+    alongChunk (0.009f * previousValues[echo], 0.009f * values[echo], rampShape, echoSend, n);
+    alongChunk (0.01f * previousValues[feedback], 0.01f * values[feedback], rampShape, echoFeedback, n);
+    alongChunk (0.011f * previousValues[space], 0.011f * values[space], rampShape, spaceSend, n);
 
     // The chunk's work is mostly short recursions, each waiting on its own previous sample. They are
     // grouped so that independent ones share a loop and overlap, and everything else runs in blocks.
@@ -381,8 +389,8 @@ void Engine::effects (float* left, float* right, int n) noexcept
             filterRight += (tapRight - filterRight) * echoTone;
             lowLeft += (inLeft - lowLeft) * lowCut;
             lowRight += (inRight - lowRight) * lowCut;
-            pushed[0][i] = echoSend * (inLeft - 0.86f * lowLeft) + echoFeedback * filterRight;
-            pushed[1][i] = echoSend * (inRight - 0.86f * lowRight) + echoFeedback * filterLeft;
+            pushed[0][i] = echoSend[i] * (inLeft - 0.86f * lowLeft) + echoFeedback[i] * filterRight;
+            pushed[1][i] = echoSend[i] * (inRight - 0.86f * lowRight) + echoFeedback[i] * filterLeft;
             if (! echoAhead)
             {
                 echoLeft.push (pushed[0][i]);
@@ -393,7 +401,7 @@ void Engine::effects (float* left, float* right, int n) noexcept
             const float wetRight = inRight + 0.75f * tapRight;
             const float send = (wetLeft + wetRight) * 0.5f;
             spaceLow += (send - spaceLow) * lowCut;
-            spaceIn[i] = (send - 0.93f * spaceLow) * spaceSend * 0.011f;
+            spaceIn[i] = (send - 0.93f * spaceLow) * spaceSend[i];
             wet[0][i] = wetLeft;
             wet[1][i] = wetRight;
         }
@@ -446,14 +454,39 @@ void Engine::effects (float* left, float* right, int n) noexcept
     {
         for (int c = 0; c < 2; ++c)
             std::fill (wet[c] + n, wet[c] + vectorEnd, 0.0f);
-        const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f), widthNow = broadcast (widthScale);
-        const Vec gain = broadcast (outputGain);
+        const Vec tapGain = broadcast (0.54f), half = broadcast (0.5f);
+        // Width and level per sample (a whole chunk of one value when neither moved).
+        alignas (16) float widthAt[maxChunkSamples], gainAt[maxChunkSamples];
+        const float widthFrom = previousValues[width] * 0.005f, widthTo = values[width] * 0.005f;
+        const float masterFrom = previousValues[master], masterTo = values[master];
+        const bool moving = widthFrom != widthTo || masterFrom != masterTo || previousTrimGain != trimGain;
+        if (moving)
+        {
+            alongChunk (widthFrom, widthTo, rampShape, widthAt, n);
+            float trimAt[maxChunkSamples];
+            alongChunk (previousTrimGain, trimGain, rampShape, trimAt, n);
+            alongChunk (masterFrom / 6.0206f, masterTo / 6.0206f, rampShape, gainAt, n);
+            for (int i = n; i < vectorEnd; ++i)
+                widthAt[i] = widthTo, gainAt[i] = masterTo / 6.0206f, trimAt[i] = trimGain;
+            for (int i = 0; i < vectorEnd; i += laneCount)
+                store (gainAt + i, exponent2 (load (gainAt + i)) * load (trimAt + i));
+        }
+        else
+        {
+            const Vec widthHeld = broadcast (widthTo), gainHeld = broadcast (std::exp2 (masterTo / 6.0206f) * trimGain);
+            for (int i = 0; i < vectorEnd; i += laneCount)
+            {
+                store (widthAt + i, widthHeld);
+                store (gainAt + i, gainHeld);
+            }
+        }
         float limited[2][maxChunkSamples];
         for (int i = 0; i < vectorEnd; i += laneCount)
         {
             auto out = [&lineOut, i] (int k) { return load (lineOut[k] + i); };
             const Vec l = load (wet[0] + i) + tapGain * (out (0) + out (2) - out (3) + out (7));
             const Vec r = load (wet[1] + i) + tapGain * (out (1) + out (4) - out (5) + out (6));
+            const Vec widthNow = load (widthAt + i), gain = load (gainAt + i);
             const Vec mid = (l + r) * half;
             const Vec side = (l - r) * widthNow;
             store (limited[0] + i, limitLanes ((mid + side) * gain));
@@ -506,5 +539,6 @@ void Engine::effects (float* left, float* right, int n) noexcept
     }
     for (int k = 0; k < numNetworkLines; ++k)
         network[k].pushBlock (lineOut[k], n);
+
 }
 } // namespace celvane

@@ -13,7 +13,9 @@ namespace celvane
 namespace
 {
     constexpr float smoothingSeconds = 0.018f;
-    constexpr float declickSeconds = 0.002f;
+    // A voice taken over by a new note fades out over this time, still sounding: short enough to free
+    // it quickly, long enough that its fade is as smooth as an ordinary attack.
+    constexpr float stealFadeSeconds = 0.005f;
     constexpr float minimumSampleRate = 8000.0f;
     constexpr float silenceThreshold = 0.0000001f;
     constexpr float minimumTailSeconds = 94.0f;
@@ -84,7 +86,7 @@ void Engine::prepare (double rate, const SoundValues& soundValues, float trimDb)
 
     values = targetValues;
     trimGain = trimGainTarget;
-    declickCoefficient = std::exp (-1.0f / (declickSeconds * sampleRate));
+    stealFadeSamples = std::max (1, (int) std::lround (stealFadeSeconds * sampleRate));
     reset();
 }
 
@@ -128,6 +130,8 @@ void Engine::reset()
     columnsCurrent = false;
     for (auto& v : voices)
         v = Voice {};
+    for (auto& v : fadingVoices)
+        v = Voice {};
     for (auto& channel : channels)
         channel = ChannelState {};
     clearEffects();
@@ -136,6 +140,16 @@ void Engine::reset()
     tailSamples = silentSamples = 0;
     voiceSerial = 0;
     setEchoDelays (values[sound::echoTime]);
+    holdGlides();
+}
+
+void Engine::holdGlides() noexcept
+{
+    // Nothing glides until the next chunk has smoothed the values on.
+    previousValues = values;
+    previousTrimGain = trimGain;
+    std::fill (std::begin (rampShape), std::end (rampShape), 1.0f);
+    rampLength = 0;
 }
 
 void Engine::recover() noexcept
@@ -146,12 +160,15 @@ void Engine::recover() noexcept
     // last sent (a held pedal stays held), and the smoothed values restart from the admitted targets.
     for (auto& v : voices)
         v = Voice {};
+    for (auto& v : fadingVoices)
+        v = Voice {};
     values = targetValues;
     trimGain = trimGainTarget;
     clearEffects();
     orbitPhase = tidePhase = 0.0f;
     tailSamples = silentSamples = 0;
     setEchoDelays (values[sound::echoTime]);
+    holdGlides();
 }
 
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
@@ -160,7 +177,7 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     const float keyHz = keyFrequencies[(std::size_t) key];
     if (! (keyHz > 0.0f))
         return; // a key the tuning leaves unmapped
-    columnsCurrent = false;
+    retireColumns();
 
     int chosen = -1;
     for (int i = 0; i < numVoices && chosen < 0; ++i)
@@ -193,8 +210,18 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     }
 
     Voice& v = voices[chosen];
-    const float previousLeft = v.lastOutput[0];
-    const float previousRight = v.lastOutput[1];
+    if (v.active)
+    {
+        // The replaced voice goes on sounding while it fades out, so its sound ends without a corner. With
+        // every fading place taken (eight steals within one fade), the one nearest its end gives way.
+        Voice* place = &fadingVoices[0];
+        for (auto& fading : fadingVoices)
+            if (! fading.active || (place->active && fading.stealFadeLeft < place->stealFadeLeft))
+                place = &fading;
+        *place = v;
+        place->held = place->sustained = place->expressionMoved = false;
+        place->stealFadeLeft = stealFadeSamples;
+    }
     v = Voice {};
     v.active = true;
     v.held = true;
@@ -216,10 +243,6 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.carrierPhaseB = v.seed * 0.73f;
     v.overtonePhase = 0.39f;
     v.partnerPhase = 0.17f;
-    // A stolen voice hands its last sample on, which then fades over about 2 ms instead of clicking.
-    v.declick[0] = previousLeft;
-    v.declick[1] = previousRight;
-
     // A zone's member channel carries one note at a time: an older note still fading on it keeps the
     // expression it ended with instead of taking the new note's bend and slide.
     if (managers[channel] >= 0)
@@ -267,7 +290,7 @@ namespace
 
 void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteId)
 {
-    columnsCurrent = false;
+    retireColumns();
     for (auto& v : voices)
         if (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId)
             release (v, pedalDown (channel));
@@ -275,7 +298,7 @@ void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteI
 
 void Engine::releaseSustained (int channel) noexcept
 {
-    columnsCurrent = false;
+    retireColumns();
     // A manager's pedal holds its whole zone; a voice goes only when neither its own pedal nor its zone's is down.
     for (auto& v : voices)
     {
@@ -314,23 +337,25 @@ void Engine::controller (int channel, int number, int value)
             state.slide = 0.5f;
             break;
         case 123: // all notes off
-            columnsCurrent = false;
+            retireColumns();
             for (auto& voice : voices)
                 // A voice already fading keeps fading: handing it to the pedal would snap it back to full level.
                 if (voice.active && voice.channel == channel && ! voice.releasing)
                     release (voice, pedalDown (channel));
             break;
         case 120: // all sound off
-            columnsCurrent = false;
+            retireColumns();
             for (auto& voice : voices)
             {
                 if (voice.active && voice.channel == channel)
                 {
                     voice.active = voice.held = voice.sustained = false;
                     voice.releasing = true;
-                    voice.lastOutput[0] = voice.lastOutput[1] = 0.0f;
                 }
             }
+            for (auto& voice : fadingVoices)
+                if (voice.active && voice.channel == channel)
+                    voice = Voice {};
             break;
         default:
             break;
@@ -421,8 +446,20 @@ bool Engine::renderChunk (float* left, float* right, int n)
     std::fill (right, right + n, 0.0f);
 
     const float fraction = smoothing[n - 1];
+    if (n != rampLength)
+    {
+        for (int i = 0; i < n; ++i)
+            rampShape[i] = smoothing[i] / fraction;
+        rampShape[n - 1] = 1.0f;
+        rampLength = n;
+    }
+    // The values glide from where the last chunk left them, in one pass with the smoothing.
     for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        previousValues[i] = values[i];
         values[i] += (targetValues[i] - values[i]) * fraction;
+    }
+    previousTrimGain = trimGain;
     trimGain += (trimGainTarget - trimGain) * fraction;
 
     // Controllers glide only for the voices that sound while they change; a voice starts from them (noteOn).
@@ -432,6 +469,7 @@ bool Engine::renderChunk (float* left, float* right, int n)
         if (! v.active)
             continue;
         anyActive = true;
+        v.expressionMoved = false;
         if (! v.followsChannel)
             continue;
         const Controls t = heard (v.channel);
@@ -440,8 +478,12 @@ bool Engine::renderChunk (float* left, float* right, int n)
         s.modulation += (t.modulation - s.modulation) * fraction;
         s.pressure += (t.pressure - s.pressure) * fraction;
         s.slide += (t.slide - s.slide) * fraction;
+        const float expressionBefore = s.expression;
         s.expression += (t.expression - s.expression) * fraction;
+        v.expressionMoved = s.expression != expressionBefore;
     }
+    for (const auto& v : fadingVoices)
+        anyActive = anyActive || v.active;
     if (tailSamples == 0 && ! anyActive)
         return false;
 
@@ -467,7 +509,12 @@ bool Engine::renderChunk (float* left, float* right, int n)
     const double echoSamples = std::max ((double) sampleRate * (double) targetValues[sound::echoTime] * 0.001, echoDelayLeft);
     const auto limit = (std::int64_t) std::max (0.2 * (double) sampleRate + echoSamples, 1.6 * (double) sampleRate);
     if (silentSamples > limit)
+    {
         tailSamples = 0;
+        // What the latency still holds is below the silence threshold; the next note starts from nothing.
+        for (auto& channel : dryDelay)
+            std::fill (std::begin (channel), std::end (channel), 0.0f);
+    }
     return true;
 }
 } // namespace celvane

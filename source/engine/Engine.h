@@ -4,6 +4,7 @@
 
 #include "../processor/Specs.h"
 #include "../theory/KeySet.h"
+#include "SaturationLanes.h"
 #include "VoiceLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -26,6 +27,11 @@ public:
     static constexpr int numChannels = 16;
     static constexpr int maxChunkSamples = 32;
     static constexpr int numNetworkLines = 8;
+    /** Voices taken over by new notes that are still fading out (beside the 24 of the pool). */
+    static constexpr int numFadingVoices = 8;
+    /** Samples by which the output follows the input: the saturation stage's oversampling filters, whose
+        delay the dry signal matches at every setting, so it never changes. */
+    static constexpr int latencySamples = 12;
 
     /** A circular delay line; read (1) returns the most recently pushed sample. */
     class Delay
@@ -207,11 +213,16 @@ public:
         float foundationPhase = 0.0f;
         float overtonePhase = 0.0f, partnerPhase = 0.0f;
         float filterFirst[2] {}, filterSecond[2] {}; // left, right
-        float lastOutput[2] {};
-        float declick[2] {};
         // Taken from the channel at the start (no glide), then smoothed toward it while the voice follows it.
         Controls controls {};
         bool followsChannel = true;
+        bool expressionMoved = false; // whether the smoothed expression moved in this chunk
+        // The levels and stereo positions the last chunk ended on (carrier, overtone, foundation, noise,
+        // near, far, overtone left and right, gain), which the next chunk glides from; none before the first.
+        float levelsFrom[9] {};
+        bool levelsKnown = false;
+        // Samples left of the fade of a voice taken over by a new note, while it goes on sounding; 0 otherwise.
+        int stealFadeLeft = 0;
     };
 
     Engine();
@@ -261,8 +272,8 @@ public:
     /** Whether this processor can run the voices eight lanes wide (AVX2 and FMA); prepare then picks that
         loop, else the four-lane one that runs on any x86-64. */
     static bool wideLanesAvailable() noexcept;
-    /** Picks the voices' loop until the next prepare: eight lanes where available, or four; for comparing
-        the two. */
+    /** Picks the voices' and the saturation stage's loops until the next prepare: eight lanes where
+        available, or four; for comparing the two. */
     void useWideLanes (bool wide) noexcept;
 
     /** Overwrites numSamples stereo samples, in chunks of at most 32; left and right must not overlap. */
@@ -286,6 +297,10 @@ private:
     void renderVoices (float* left, float* right, int n);
     void admit (const SoundValues& soundValues) noexcept;
     void recover() noexcept;
+    void holdGlides() noexcept;
+    /** Before the columns are rebuilt (a voice starts, ends or changes): the voices take their glides'
+        starting points back from the columns. */
+    void retireColumns() noexcept;
     void applyTrim (float trimDb) noexcept;
     void setEchoDelays (float echoTimeMs) noexcept;
     void releaseSustained (int channel) noexcept;
@@ -293,12 +308,19 @@ private:
     Controls heard (int channel) const noexcept;
     void prepareEffects();
     void clearEffects() noexcept;
+    void prepareSaturation();
+    void clearSaturation() noexcept;
+    /** The saturated branch of both channels over the chunk, from the input as it arrives. */
+    void saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSamples], int n) noexcept;
 
     Voice voices[numVoices];
+    Voice fadingVoices[numFadingVoices];
     voicelanes::Columns columns {};
     // Whether the columns still hold the sounding voices' state as the last chunk left it: nothing has
     // started, released, freed or cleared a voice since. Then the next chunk need not copy it in again.
     bool columnsCurrent = false;
+    // The voices in the columns, in column order, as the last chunk left them.
+    Voice* columnVoices[numVoices + numFadingVoices] {};
     voicelanes::VoiceInputs voiceInputs {};
     voicelanes::Renderer renderLanes = voicelanes::renderFourLanes;
     voicelanes::Preparer prepareLanes = voicelanes::prepareFourLanes;
@@ -311,8 +333,14 @@ private:
     float orbitPhase = 0.0f, tidePhase = 0.0f;
     float trimGain = 1.0f, trimGainTarget = 1.0f;
     float lastTrimDb = 0.0f;
-    float declickCoefficient = 0.0f;
+    int stealFadeSamples = 1;
     float smoothing[maxChunkSamples] {};
+    // The chunk's glide: values and trim as the previous chunk left them, and the share of the move made
+    // after each sample (smoothing[i] / smoothing[n - 1]), so levels move sample by sample within a chunk.
+    SoundValues previousValues {};
+    float previousTrimGain = 1.0f;
+    float rampShape[maxChunkSamples] {};
+    int rampLength = 0; // the chunk length rampShape was made for; 0 while it holds every value
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
@@ -332,7 +360,15 @@ private:
     Delay flangerLeft, flangerRight;
     Hall hall;
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
-    float saturationFilter[2] {}, saturationPrevious[2] {};
+    // The saturation stage runs at twice the rate: each channel's memory of its upsampler, clipper and
+    // decimator, the loop that runs them (four or eight lanes), then the tone low-pass and the DC
+    // blocker's two stages at the base rate.
+    saturationlanes::History saturationHistory[2] {};
+    saturationlanes::Kernel saturateLanes = saturationlanes::saturateFourLanes;
+    float saturationFilter[2] {}, blockerIn[2][2] {}, blockerOut[2][2] {}; // [stage][channel]
+    float blockerCoefficient = 1.0f;
+    // The signal entering the colour modules, delayed by latencySamples like the saturated branch.
+    float dryDelay[2][latencySamples] {};
     float chorusPhase = 0.0f, flangerPhase = 0.0f;
     float predelaySamples = 1.0f;
     float echoFilter[2] {}, echoLowCut[2] {};

@@ -86,6 +86,28 @@ inline void transposeBlocks (const float (&in)[rows][columns], float (&out)[colu
         }
 }
 
+/** 2^x per lane within a few units in the last place of std::exp2, for |x| below 126 (larger arguments
+    are clamped there): rounded to the nearest integer by the float grid at 1.5 x 2^23, the remainder in
+    -0.5..0.5 by eight Taylor terms. */
+inline Vec exponent2 (Vec x) noexcept
+{
+    const Vec limit = broadcast (126.0f);
+    x = x > limit ? limit : (x < -limit ? -limit : x);
+    const Vec magic = broadcast (12582912.0f);
+    const Vec whole = (x + magic) - magic;
+    const Vec f = x - whole;
+    Vec p = broadcast (1.5252734e-5f);
+    p = p * f + broadcast (1.5403530e-4f);
+    p = p * f + broadcast (1.3333558e-3f);
+    p = p * f + broadcast (9.6181291e-3f);
+    p = p * f + broadcast (5.5504109e-2f);
+    p = p * f + broadcast (2.4022651e-1f);
+    p = p * f + broadcast (6.9314718e-1f);
+    p = p * f + broadcast (1.0f);
+    const IntVec scale = (truncate (whole) + 127) << 23;
+    return p * (Vec) scale;
+}
+
 inline PairVec loadPair (const float* p) noexcept
 {
     PairVec v;

@@ -124,7 +124,9 @@ namespace
 
         // Interpolated sine of phases that are never negative: one eight-byte load per lane fetches both
         // neighbours from the plain table (its entry 2048 repeats entry 0).
-        static Vec sineAt (const float* sine, Vec p) noexcept
+        // Inlined by force (as carrierOf and addVoices): with the many variants of the group loop the
+        // compiler's budget would otherwise turn them into calls inside the per-sample loop.
+        [[gnu::always_inline]] static Vec sineAt (const float* sine, Vec p) noexcept
         {
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
@@ -161,7 +163,7 @@ namespace
 
         // The carrier's two neighbouring shapes read at one phase (0..1) and morphed; one load per lane
         // fetches both neighbours of both shapes. Each lane's table starts at its offset from the first.
-        static Vec carrierOf (const float* tablesStart, UintVec offsets, Vec p, Vec morph) noexcept
+        [[gnu::always_inline]] static Vec carrierOf (const float* tablesStart, UintVec offsets, Vec p, Vec morph) noexcept
         {
             const Vec x = p * broadcast (tableScale);
             const IntVec whole = truncate (x);
@@ -241,7 +243,7 @@ namespace
 
         // Adds the group's voices to the output voice by voice, in column order, as if each had been
         // added on its own: whole vectors of samples after a transpose, the chunk's last few one by one.
-        static void addVoices (const Vec* lanes, float* __restrict out, int inGroup, int n) noexcept
+        [[gnu::always_inline]] static void addVoices (const Vec* lanes, float* __restrict out, int inGroup, int n) noexcept
         {
             int i = 0;
             for (; i + width <= n; i += width)
@@ -354,6 +356,8 @@ namespace
 
         // Which envelope rule the lanes of a group follow; a group of one kind skips the other's arithmetic.
         enum class Envelopes { attack, release, mixed };
+        // Whether a group's levels stay put over the chunk, glide, or glide with a lane fading out.
+        enum class Glide { held, levels, fading };
 
         // The voices of columns first .. first + inGroup - 1 over one chunk, added to the outputs in order.
         // struck: whether any lane's strike envelope is still above zero. Once it has decayed to zero (it
@@ -362,9 +366,12 @@ namespace
         // settled: every lane's overtone has bloomed (1 stays 1), its noise envelope has decayed to zero (the
         // noise adds nothing, so its generator is moved on once per chunk) and, for attack groups, its
         // attack has completed (the envelope stays exactly 1): what a held note spends most of its time in.
-        template <Envelopes kind, bool struck, bool settled>
+        // glide: whether some lane's levels or stereo positions differ from the previous chunk's, so that they
+        // glide from those to these sample by sample along the chunk's smoothing (otherwise they stay put),
+        // and whether some lane is fading out after a steal.
+        template <Envelopes kind, bool struck, bool settled, Glide glide>
         static void group (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
-                           float declickCoefficient, float* __restrict left, float* __restrict right, int n) noexcept
+                           float* __restrict left, float* __restrict right, int n) noexcept
         {
             auto column = [first] (const float* p) { return loadFloats (p + first); };
             const float* const tablesStart = c.shapePairs;
@@ -391,21 +398,49 @@ namespace
             UintVec noiseState = load<std::uint32_t, UintVec> (c.noiseState + first);
             Vec firstLeft = column (c.firstLeft), firstRight = column (c.firstRight);
             Vec secondLeft = column (c.secondLeft), secondRight = column (c.secondRight);
-            Vec declickLeft = column (c.declickLeft), declickRight = column (c.declickRight);
-            Vec outLeft = column (c.outLeft), outRight = column (c.outRight);
+            // Each glide: from the previous chunk's value by a share of the difference, sample by sample. The
+            // carriers' and the overtone's levels glide together with their stereo positions, as products.
+            constexpr bool gliding = glide != Glide::held;
+            const Vec carrierFrom = column (c.carrierFrom), overtoneFrom = column (c.overtoneFrom);
+            const Vec carrierNear = carrierLevel * near, carrierFar = carrierLevel * far;
+            const Vec overtoneLeftLevel = overtoneLevel * overtoneLeft, overtoneRightLevel = overtoneLevel * overtoneRight;
+            const Vec carrierNearFrom = carrierFrom * column (c.nearFrom), carrierNearMove = carrierNear - carrierNearFrom;
+            const Vec carrierFarFrom = carrierFrom * column (c.farFrom), carrierFarMove = carrierFar - carrierFarFrom;
+            const Vec overtoneLeftFrom = overtoneFrom * column (c.overtoneLeftFrom), overtoneLeftMove = overtoneLeftLevel - overtoneLeftFrom;
+            const Vec overtoneRightFrom = overtoneFrom * column (c.overtoneRightFrom), overtoneRightMove = overtoneRightLevel - overtoneRightFrom;
+            const Vec foundationFrom = column (c.foundationFrom), foundationMove = foundationLevel - foundationFrom;
+            const Vec noiseFrom = column (c.noiseFrom), noiseMove = noiseLevel - noiseFrom;
+            const Vec gainFrom = column (c.gainFrom), gainMove = gain - gainFrom;
+            Vec fade = column (c.fade);
+            const Vec fadeStep = column (c.fadeStep);
+            const float* const rampShape = shared.rampShape;
 
             const Vec one = broadcast (1.0f), zero = broadcast (0.0f);
             const Vec attackStep = broadcast (shared.attackStep), releaseFactor = broadcast (shared.releaseFactor);
             const Vec bloomStep = broadcast (shared.bloomStep), dropRange = broadcast (shared.dropRange);
             const Vec hold = broadcast (shared.hold), oneMinusHold = broadcast (1.0f - shared.hold);
             const Vec strikeFactor = broadcast (shared.strikeFactor), bodyFactor = broadcast (shared.bodyFactor);
-            const Vec noiseFactor = broadcast (shared.noiseFactor), declickFactor = broadcast (declickCoefficient);
+            const Vec noiseFactor = broadcast (shared.noiseFactor);
             const Vec brightRange = bright - base;
 
             // Two passes keep fewer values live at once: the oscillators and envelopes first, then the filters.
             Vec filterInLeft[maxChunk], filterInRight[maxChunk], foundations[maxChunk], amplitudes[maxChunk], coefficients[maxChunk];
             for (int i = 0; i < n; ++i)
             {
+                // The carriers' and the overtone's levels ride on their stereo positions.
+                Vec nearNow = carrierNear, farNow = carrierFar, foundationNow = foundationLevel;
+                Vec noiseNow = noiseLevel, overtoneLeftNow = overtoneLeftLevel, overtoneRightNow = overtoneRightLevel;
+                if constexpr (gliding)
+                {
+                    const Vec share = broadcast (rampShape[i]);
+                    nearNow = carrierNearFrom + carrierNearMove * share;
+                    farNow = carrierFarFrom + carrierFarMove * share;
+                    overtoneLeftNow = overtoneLeftFrom + overtoneLeftMove * share;
+                    overtoneRightNow = overtoneRightFrom + overtoneRightMove * share;
+                    foundationNow = foundationFrom + foundationMove * share;
+                    noiseNow = noiseFrom + noiseMove * share;
+                }
+
                 // Envelope: release lanes fall, the others follow the S-shaped attack.
                 if constexpr (kind == Envelopes::release)
                 {
@@ -439,9 +474,9 @@ namespace
                 // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
                 phaseModulator = wrap (phaseModulator + incrementModulator);
 
-                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph) * carrierLevel;
-                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph) * carrierLevel;
-                const Vec foundation = sineAt (sine, phaseFoundation) * foundationLevel;
+                const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph);
+                const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph);
+                const Vec foundation = sineAt (sine, phaseFoundation) * foundationNow;
                 const Vec partner = sineAt (sine, phasePartner);
 
                 phaseA = wrap (phaseA + incrementA * pitchDrop);
@@ -455,7 +490,7 @@ namespace
                     struckPhase += modulationIndex * strike * modulator;
                     struckPhase = struckPhase < zero ? struckPhase + one : (struckPhase >= one ? struckPhase - one : struckPhase);
                 }
-                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner) * overtoneLevel;
+                const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner);
                 phaseOvertone = wrap (phaseOvertone + incrementOvertone);
 
                 // Settled, the noise is the silent envelope itself: a zero the compiler cannot see, so the
@@ -465,7 +500,7 @@ namespace
                 {
                     noiseState = noiseState * noiseMultiplier + noiseIncrement;
                     const Vec white = toFloat ((IntVec) noiseState) * broadcast (noiseScale);
-                    noise = (white - lastNoise) * noiseLevel * noiseEnvelope;
+                    noise = (white - lastNoise) * noiseNow * noiseEnvelope;
                     lastNoise = white;
                 }
 
@@ -478,8 +513,8 @@ namespace
                 if constexpr (! settled)
                     noiseEnvelope *= noiseFactor;
 
-                filterInLeft[i] = noise + overtone * overtoneLeft + carrierA * near + carrierB * far;
-                filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRight + carrierB * near + carrierA * far;
+                filterInLeft[i] = noise + overtone * overtoneLeftNow + carrierA * nearNow + carrierB * farNow;
+                filterInRight[i] = broadcast (-0.48f) * noise + overtone * overtoneRightNow + carrierB * nearNow + carrierA * farNow;
                 foundations[i] = foundation;
                 amplitudes[i] = amplitude;
                 coefficients[i] = k;
@@ -502,12 +537,17 @@ namespace
                 firstRight += (filterInRight[i] - firstRight) * k;
                 secondRight += (firstRight - secondRight) * k;
 
-                outLeft = (foundations[i] + secondLeft) * gain * amplitudes[i] + declickLeft;
-                outRight = (foundations[i] + secondRight) * gain * amplitudes[i] + declickRight;
-                declickLeft *= declickFactor;
-                declickRight *= declickFactor;
-                laneLeft[i] = outLeft;
-                laneRight[i] = outRight;
+                Vec gainNow = gain;
+                if constexpr (gliding)
+                    gainNow = gainFrom + gainMove * broadcast (rampShape[i]);
+                if constexpr (glide == Glide::fading)
+                {
+                    fade -= fadeStep;
+                    fade = fade < zero ? zero : fade;
+                    gainNow *= (broadcast (3.0f) - broadcast (2.0f) * fade) * (fade * fade);
+                }
+                laneLeft[i] = (foundations[i] + secondLeft) * gainNow * amplitudes[i];
+                laneRight[i] = (foundations[i] + secondRight) * gainNow * amplitudes[i];
             }
 
             addVoices (laneLeft, left, inGroup, n);
@@ -532,15 +572,24 @@ namespace
             keep (c.firstRight, firstRight);
             keep (c.secondLeft, secondLeft);
             keep (c.secondRight, secondRight);
-            keep (c.declickLeft, declickLeft);
-            keep (c.declickRight, declickRight);
-            keep (c.outLeft, outLeft);
-            keep (c.outRight, outRight);
+            // The next chunk glides from where this one ended (a held chunk ends where it is).
+            {
+                keep (c.carrierFrom, carrierLevel);
+                keep (c.overtoneFrom, overtoneLevel);
+                keep (c.foundationFrom, foundationLevel);
+                keep (c.noiseFrom, noiseLevel);
+                keep (c.nearFrom, near);
+                keep (c.farFrom, far);
+                keep (c.overtoneLeftFrom, overtoneLeft);
+                keep (c.overtoneRightFrom, overtoneRight);
+                keep (c.gainFrom, gain);
+                keep (c.fade, fade);
+            }
         }
 
         template <Envelopes kind>
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
-                             float declickCoefficient, float* left, float* right, int n) noexcept
+                             float* left, float* right, int n) noexcept
         {
             bool struck = false, settled = kind != Envelopes::mixed;
             for (int l = first; l < first + inGroup; ++l)
@@ -549,26 +598,50 @@ namespace
                 settled = settled && c.bloomProgress[l] == 1.0f && c.noiseEnvelope[l] == 0.0f
                           && (kind != Envelopes::attack || c.attackProgress[l] == 1.0f);
             }
+            bool moved = false, fading = false;
+            for (int l = first; l < first + inGroup; ++l)
+            {
+                fading = fading || c.fadeStep[l] != 0.0f;
+                if (! shared.levelsMoving)
+                    continue;
+                moved = moved || c.carrierFrom[l] != c.carrierLevel[l] || c.overtoneFrom[l] != c.overtoneLevel[l]
+                        || c.foundationFrom[l] != c.foundationLevel[l] || c.noiseFrom[l] != c.noiseLevel[l]
+                        || c.nearFrom[l] != c.near[l] || c.farFrom[l] != c.far[l]
+                        || c.overtoneLeftFrom[l] != c.overtoneLeft[l] || c.overtoneRightFrom[l] != c.overtoneRight[l]
+                        || c.gainFrom[l] != c.gain[l];
+            }
+            if (fading)
+                variantOf<kind, Glide::fading> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+            else if (moved)
+                variantOf<kind, Glide::levels> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+            else
+                variantOf<kind, Glide::held> (c, first, inGroup, struck, settled, shared, sine, left, right, n);
+        }
+
+        template <Envelopes kind, Glide glide>
+        static void variantOf (Columns& c, int first, int inGroup, bool struck, bool settled, const ChunkValues& shared,
+                             const float* sine, float* left, float* right, int n) noexcept
+        {
             if (struck)
-                group<kind, true, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, true, false, glide> (c, first, inGroup, shared, sine, left, right, n);
             else if (! settled)
-                group<kind, false, false> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, false, false, glide> (c, first, inGroup, shared, sine, left, right, n);
             else if constexpr (kind != Envelopes::mixed)
-                group<kind, false, true> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                group<kind, false, true, glide> (c, first, inGroup, shared, sine, left, right, n);
         }
 
         static void groupOf (Columns& c, int first, int inGroup, const ChunkValues& shared, const float* sine,
-                             float declickCoefficient, float* left, float* right, int n) noexcept
+                             float* left, float* right, int n) noexcept
         {
             int releasingVoices = 0;
             for (int l = 0; l < inGroup; ++l)
                 releasingVoices += c.releasing[first + l] != 0 ? 1 : 0;
             if (releasingVoices == 0)
-                groupOf<Envelopes::attack> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::attack> (c, first, inGroup, shared, sine, left, right, n);
             else if (releasingVoices == inGroup)
-                groupOf<Envelopes::release> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::release> (c, first, inGroup, shared, sine, left, right, n);
             else
-                groupOf<Envelopes::mixed> (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                groupOf<Envelopes::mixed> (c, first, inGroup, shared, sine, left, right, n);
         }
     };
 
@@ -587,7 +660,7 @@ namespace
         }
     }
 
-    void renderColumns (Columns& c, const ChunkValues& shared, const float* sine, float declickCoefficient,
+    void renderColumns (Columns& c, const ChunkValues& shared, const float* sine,
                         float* left, float* right, int n) noexcept
     {
         for (int first = 0; first < c.count;)
@@ -597,9 +670,9 @@ namespace
             const int width = remaining > 4 ? CELVANE_LANES_WIDTH : 4;
             const int inGroup = remaining < width ? remaining : width;
             if (width == 4)
-                Kernel<4>::groupOf (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                Kernel<4>::groupOf (c, first, inGroup, shared, sine, left, right, n);
             else
-                Kernel<CELVANE_LANES_WIDTH>::groupOf (c, first, inGroup, shared, sine, declickCoefficient, left, right, n);
+                Kernel<CELVANE_LANES_WIDTH>::groupOf (c, first, inGroup, shared, sine, left, right, n);
             first += inGroup;
         }
     }
@@ -612,10 +685,9 @@ void prepareFourLanes (Columns& voices, const VoiceInputs& inputs, const ChunkIn
     prepareColumns (voices, inputs, chunk, sine);
 }
 
-void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
-                      float* left, float* right, int n)
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n)
 {
-    renderColumns (voices, shared, sine, declickCoefficient, left, right, n);
+    renderColumns (voices, shared, sine, left, right, n);
 }
 #elif CELVANE_LANES_WIDTH == 8
 extern const bool eightLanesBuilt = true;
@@ -624,10 +696,9 @@ void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkI
     prepareColumns (voices, inputs, chunk, sine);
 }
 
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
-                       float* left, float* right, int n)
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n)
 {
-    renderColumns (voices, shared, sine, declickCoefficient, left, right, n);
+    renderColumns (voices, shared, sine, left, right, n);
 }
 #else
 // Built without AVX2 (another processor family): the four-lane loop stands in.
@@ -637,10 +708,9 @@ void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkI
     prepareFourLanes (voices, inputs, chunk, sine);
 }
 
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float declickCoefficient,
-                       float* left, float* right, int n)
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n)
 {
-    renderFourLanes (voices, shared, sine, declickCoefficient, left, right, n);
+    renderFourLanes (voices, shared, sine, left, right, n);
 }
 #endif
 } // namespace celvane::voicelanes

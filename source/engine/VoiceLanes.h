@@ -14,6 +14,11 @@ struct ChunkValues
 {
     float attackStep, releaseFactor, bodyFactor, strikeFactor, noiseFactor;
     float hold, dropRange, bloomStep, motionBase, spectrumBase;
+    // rampShape[i]: the share of the chunk's move a smoothed value has made after sample i (the last is 1),
+    // so a level that moved from one chunk to the next glides there sample by sample.
+    const float* rampShape;
+    // Whether anything the voices' levels follow moved in this chunk; if not, every group holds them.
+    bool levelsMoving;
 };
 
 /** The active voices of one chunk, in voice order, one column per voice: their constants for the chunk
@@ -39,7 +44,15 @@ struct Columns
     float phaseOvertone[capacity], phasePartner[capacity], phaseModulator[capacity];
     std::uint32_t noiseState[capacity];
     float firstLeft[capacity], firstRight[capacity], secondLeft[capacity], secondRight[capacity];
-    float declickLeft[capacity], declickRight[capacity], outLeft[capacity], outRight[capacity];
+
+    // The levels and stereo positions as the previous chunk ended, which this chunk's glide from; equal
+    // to the chunk's own values for a voice that has just started.
+    float carrierFrom[capacity], overtoneFrom[capacity], foundationFrom[capacity], noiseFrom[capacity];
+    float nearFrom[capacity], farFrom[capacity], overtoneLeftFrom[capacity], overtoneRightFrom[capacity];
+    float gainFrom[capacity];
+    // A voice taken over by a new note fades out along an S-curve: fade runs from 1 down to 0 by fadeStep
+    // per sample and scales its gain by (3 - 2 fade) fade^2. For every other voice fade is 1 and fadeStep 0.
+    float fade[capacity], fadeStep[capacity];
 };
 
 /** What the chunk's preparation of the columns needs besides the voices: the sound's values and the
@@ -68,14 +81,12 @@ void prepareEightLanes (Columns& voices, const VoiceInputs& inputs, const ChunkI
 /** Renders the columns' voices over n samples (n <= 32) and adds them to the outputs voice by voice, in
     column order; sine is the plain sine table. Audio thread. */
 using Renderer = void (*) (Columns& voices, const ChunkValues& shared, const float* sine,
-                           float declickCoefficient, float* left, float* right, int n);
+                           float* left, float* right, int n);
 
-void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine,
-                      float declickCoefficient, float* left, float* right, int n);
+void renderFourLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n);
 
 /** Eight lanes with AVX2 and FMA; only where wideAvailable says so. */
-void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine,
-                       float declickCoefficient, float* left, float* right, int n);
+void renderEightLanes (Columns& voices, const ChunkValues& shared, const float* sine, float* left, float* right, int n);
 
 /** Whether the eight-lane file was built with AVX2 and FMA (false on other processor families). */
 extern const bool eightLanesBuilt;

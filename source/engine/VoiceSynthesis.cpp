@@ -32,7 +32,8 @@ namespace
                                    c.envelope, c.attackProgress, c.bloomProgress, c.strike, c.body, c.noiseEnvelope,
                                    c.lastNoise, c.phaseA, c.phaseB, c.phaseFoundation, c.phaseOvertone, c.phasePartner,
                                    c.phaseModulator, c.firstLeft, c.firstRight, c.secondLeft, c.secondRight,
-                                   c.declickLeft, c.declickRight, c.outLeft, c.outRight })
+                                   c.carrierFrom, c.overtoneFrom, c.foundationFrom, c.noiseFrom, c.nearFrom,
+                                   c.farFrom, c.overtoneLeftFrom, c.overtoneRightFrom, c.gainFrom, c.fade, c.fadeStep })
                 column[v] = 0.0f;
             c.noiseState[v] = 0;
             c.releasing[v] = 0;
@@ -63,6 +64,7 @@ void Engine::useWideLanes (bool wide) noexcept
     const bool eight = wide && wideLanesAvailable();
     renderLanes = eight ? voicelanes::renderEightLanes : voicelanes::renderFourLanes;
     prepareLanes = eight ? voicelanes::prepareEightLanes : voicelanes::prepareFourLanes;
+    saturateLanes = eight ? saturationlanes::saturateEightLanes : saturationlanes::saturateFourLanes;
 }
 
 void Engine::renderVoices (float* left, float* right, int n)
@@ -81,6 +83,13 @@ void Engine::renderVoices (float* left, float* right, int n)
     shared.hold = values[holdLevel] * 0.01f;
     shared.dropRange = std::exp2 (values[bendDepth] / 12.0f) - 1.0f;
     shared.bloomStep = 1.0f / (sr * values[bloom]);
+    shared.rampShape = rampShape;
+    // Whether anything a user moves and the levels follow (the layer levels, the stereo travel, the tide's
+    // depth) moved in this chunk; the expression each voice follows is judged per voice below.
+    bool soundMoved = false;
+    for (auto row : { foundation, cloud, halo, air, wander, tide })
+        soundMoved = soundMoved || values[(std::size_t) row] != previousValues[(std::size_t) row];
+    shared.levelsMoving = soundMoved; // or a sounding voice's expression moved: below
 
     // The orbit circles the set (spectrum, drift) point, scaled to the room left toward each end.
     float spectrumValue = values[spectrum];
@@ -105,14 +114,22 @@ void Engine::renderVoices (float* left, float* right, int n)
     // what each voice brings (its state and its channel's controllers), then everything computed from
     // it, a lane group at a time.
     voicelanes::Columns& c = columns;
-    Voice* sounding[numVoices];
+    Voice* sounding[numVoices + numFadingVoices];
     int count = 0;
     voicelanes::VoiceInputs& inputs = voiceInputs;
     const float glideFraction = smoothing[n - 1];
-    for (auto& voice : voices)
+    // The pool's voices in order, then those fading out after a steal.
+    auto each = [this] (auto&& action)
     {
-        if (! voice.active)
-            continue;
+        for (auto& voice : voices)
+            if (voice.active)
+                action (voice);
+        for (auto& voice : fadingVoices)
+            if (voice.active)
+                action (voice);
+    };
+    each ([&] (Voice& voice)
+    {
 
         // A retuned key glides there at the parameters' rate; a key the new tuning silences keeps its pitch.
         const float keyHz = keyFrequencies[(std::size_t) voice.key];
@@ -132,8 +149,9 @@ void Engine::renderVoices (float* left, float* right, int n)
         inputs.pressure[v] = ch.pressure + ch.slide;
         inputs.gain[v] = 0.26f * voice.velocityGain * ch.expression;
         sounding[count++] = &voice;
+        shared.levelsMoving = shared.levelsMoving || voice.expressionMoved;
         if (columnsCurrent)
-            continue;
+            return;
 
         c.releasing[v] = voice.releasing ? -1 : 0;
         c.envelope[v] = voice.envelope;
@@ -154,11 +172,14 @@ void Engine::renderVoices (float* left, float* right, int n)
         c.firstRight[v] = voice.filterFirst[1];
         c.secondLeft[v] = voice.filterSecond[0];
         c.secondRight[v] = voice.filterSecond[1];
-        c.declickLeft[v] = voice.declick[0];
-        c.declickRight[v] = voice.declick[1];
-        c.outLeft[v] = voice.lastOutput[0];
-        c.outRight[v] = voice.lastOutput[1];
-    }
+        float* const from[] { c.carrierFrom, c.overtoneFrom, c.foundationFrom, c.noiseFrom, c.nearFrom,
+                              c.farFrom, c.overtoneLeftFrom, c.overtoneRightFrom, c.gainFrom };
+        for (int j = 0; j < 9; ++j)
+            from[j][v] = voice.levelsFrom[j];
+        const bool fading = voice.stealFadeLeft > 0;
+        c.fade[v] = fading ? (float) voice.stealFadeLeft / (float) stealFadeSamples : 1.0f;
+        c.fadeStep[v] = fading ? 1.0f / (float) stealFadeSamples : 0.0f;
+    });
 
     voicelanes::ChunkInputs chunk;
     chunk.orbitPhase = orbitPhase;
@@ -187,7 +208,27 @@ void Engine::renderVoices (float* left, float* right, int n)
     c.shapePairs = &table.shapePairs[0][0][0][0];
     clearColumns (c, count);
 
-    renderLanes (c, shared, table.sine, declickCoefficient, left, right, n);
+    // A voice's first chunk starts at its own levels: there is nothing to glide from. Levels nobody moved
+    // are held for the chunk too: what still changes them then is the slow tide oscillator, whose steps
+    // from chunk to chunk lie far below hearing (under -90 dB), so a held note costs what it did. (In a
+    // chunk where nothing moved, every group holds its levels whatever it glided from.)
+    for (int v = 0; v < count; ++v)
+    {
+        if (sounding[v]->levelsKnown && (! shared.levelsMoving || soundMoved || sounding[v]->expressionMoved))
+            continue;
+        c.carrierFrom[v] = c.carrierLevel[v];
+        c.overtoneFrom[v] = c.overtoneLevel[v];
+        c.foundationFrom[v] = c.foundationLevel[v];
+        c.noiseFrom[v] = c.noiseLevel[v];
+        c.nearFrom[v] = c.near[v];
+        c.farFrom[v] = c.far[v];
+        c.overtoneLeftFrom[v] = c.overtoneLeft[v];
+        c.overtoneRightFrom[v] = c.overtoneRight[v];
+        c.gainFrom[v] = c.gain[v];
+        sounding[v]->levelsKnown = true;
+    }
+
+    renderLanes (c, shared, table.sine, left, right, n);
 
     bool freed = false;
     for (int v = 0; v < count; ++v)
@@ -211,22 +252,48 @@ void Engine::renderVoices (float* left, float* right, int n)
         voice.filterFirst[1] = c.firstRight[v];
         voice.filterSecond[0] = c.secondLeft[v];
         voice.filterSecond[1] = c.secondRight[v];
-        voice.declick[0] = c.declickLeft[v];
-        voice.declick[1] = c.declickRight[v];
-        voice.lastOutput[0] = c.outLeft[v];
-        voice.lastOutput[1] = c.outRight[v];
-        if (voice.releasing && voice.envelope < freeThreshold)
+        bool done = voice.releasing && voice.envelope < freeThreshold;
+        if (voice.stealFadeLeft > 0)
+        {
+            voice.stealFadeLeft = std::max (voice.stealFadeLeft - n, 0);
+            done = done || voice.stealFadeLeft == 0;
+        }
+        if (done)
         {
             voice = Voice {};
             freed = true;
         }
     }
-    columnsCurrent = ! freed;
+    // The glides' starting points stay in the columns while they are current, and go back to the voices
+    // when the columns are rebuilt.
+    for (int v = 0; v < count; ++v)
+        columnVoices[v] = sounding[v];
+    columnsCurrent = true;
+    if (freed)
+        retireColumns();
 
     orbitPhase += (float) n / (values[period] * sr);
     orbitPhase -= (float) (int) orbitPhase;
     tidePhase += (float) n / ((1.637f * values[period] + 1.3f) * sr);
     tidePhase -= (float) (int) tidePhase;
+}
+
+void Engine::retireColumns() noexcept
+{
+    if (columnsCurrent)
+    {
+        const voicelanes::Columns& c = columns;
+        for (int v = 0; v < c.count; ++v)
+        {
+            Voice& voice = *columnVoices[v];
+            if (! voice.active)
+                continue; // freed in its last chunk
+            const float from[] { c.carrierFrom[v], c.overtoneFrom[v], c.foundationFrom[v], c.noiseFrom[v], c.nearFrom[v],
+                                 c.farFrom[v], c.overtoneLeftFrom[v], c.overtoneRightFrom[v], c.gainFrom[v] };
+            std::copy (std::begin (from), std::end (from), voice.levelsFrom);
+        }
+    }
+    columnsCurrent = false;
 }
 
 float Engine::preview (const SoundValues& v, float phase)

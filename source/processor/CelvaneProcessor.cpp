@@ -62,6 +62,8 @@ CelvaneProcessor::CelvaneProcessor()
     shortEvents.ensureSize (hostCopyBytes);
     longEvents.ensureSize (hostCopyBytes);
     factory (0);
+    // The output follows the input by the saturation stage's fixed delay at every setting; hosts align it.
+    setLatencySamples (celvane::Engine::latencySamples);
 }
 
 CelvaneProcessor::~CelvaneProcessor() = default;

@@ -10,14 +10,20 @@ namespace celvane::testing
 {
 namespace
 {
-    // Runs input through the chain in chunks of 32, as render does.
+    // Runs input through the chain in chunks of 32, as render does, and takes the chain's fixed latency
+    // out, so each output sample lines up with the input sample it comes from.
     Stereo runEffects (Engine& engine, Stereo signal)
     {
+        const std::size_t length = signal.size(), latency = (std::size_t) Engine::latencySamples;
+        signal.left.resize (length + latency, 0.0f);
+        signal.right.resize (length + latency, 0.0f);
         for (std::size_t start = 0; start < signal.size(); start += 32)
         {
             const int n = (int) std::min<std::size_t> (32, signal.size() - start);
             engine.effects (signal.left.data() + start, signal.right.data() + start, n);
         }
+        signal.left.erase (signal.left.begin(), signal.left.begin() + (long) latency);
+        signal.right.erase (signal.right.begin(), signal.right.begin() + (long) latency);
         return signal;
     }
 
@@ -443,7 +449,10 @@ TEST (EngineEffects, ChunkedChainEqualsTheChainSampleBySample)
         }
 
         const auto input = noise ((std::size_t) (c.rate * 0.25), 5);
-        const auto chunked = runEffects (*engines[0], input);
+        auto chunked = input;
+        for (std::size_t start = 0; start < chunked.size(); start += 32)
+            engines[0]->effects (chunked.left.data() + start, chunked.right.data() + start,
+                                 (int) std::min<std::size_t> (32, chunked.size() - start));
         auto single = input;
         for (std::size_t i = 0; i < single.size(); ++i)
             engines[1]->effects (single.left.data() + i, single.right.data() + i, 1);

@@ -1,4 +1,4 @@
-// The voice pool and channel input: allocation, stealing with its declick, release and sustain,
+// The voice pool and channel input: allocation, stealing with its fade, release and sustain,
 // the controllers per channel and the pitch wheel, all judged from the engine's output and voice records.
 #include "EngineTestSupport.h"
 
@@ -125,34 +125,45 @@ TEST (EngineVoicePool, TwentyFifthNoteStealsQuietestReleasingVoiceElseOldest)
     }
 }
 
-TEST (EngineVoicePool, StolenVoiceFadesOverAboutTwoMilliseconds)
+TEST (EngineVoicePool, StolenVoiceGoesOnSoundingWhileItFadesOut)
 {
     for (double rate : { 44100.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        auto engine = makeEngine (foundationOnly(), rate);
-        // Channel 1 is silenced by expression 0, so after the steal only the stolen voice's fade is heard.
-        engine->controller (1, 11, 0);
-        engine->noteOn (0, 57, 1.0f, 57, 0);
-        render (*engine, samplesFor (*engine, 0.05));
-        for (int i = 1; i < Engine::numVoices; ++i)
-            engine->noteOn (1, 30 + i, 1.0f, 30 + i, (unsigned long long) i);
-        render (*engine, samplesFor (*engine, 0.5));
+        // Channel 1 is silenced by expression 0, so only the voice that is taken over is heard. One engine
+        // steals it, the other lets it sound on: the first must be the second under a smooth fade.
+        std::unique_ptr<Engine> engines[2];
+        for (auto& engine : engines)
+        {
+            engine = makeEngine (foundationOnly(), rate);
+            engine->controller (1, 11, 0);
+            engine->noteOn (0, 57, 1.0f, 57, 0);
+            render (*engine, samplesFor (*engine, 0.05));
+            for (int i = 1; i < Engine::numVoices; ++i)
+                engine->noteOn (1, 30 + i, 1.0f, 30 + i, (unsigned long long) i);
+            render (*engine, samplesFor (*engine, 0.5));
+        }
+        engines[0]->noteOn (1, 90, 1.0f, 90, 50); // steals the oldest: the audible voice
+        EXPECT_EQ (engines[0]->voice (0).key, 90);
+        EXPECT_EQ (engines[0]->voicesInUse(), Engine::numVoices);
+        const auto stolen = render (*engines[0], samplesFor (*engines[0], 0.02));
+        const auto untouched = render (*engines[1], samplesFor (*engines[1], 0.02));
 
-        // Stop where the audible voice is near a peak, so the fade is clearly measurable.
-        float last = 0.0f, right = 0.0f;
-        for (int guard = 0; guard < 10000 && std::abs (last) < 0.15f; ++guard)
-            engine->render (&last, &right, 1);
-        ASSERT_GE (std::abs (last), 0.15f);
-
-        engine->noteOn (1, 90, 1.0f, 90, 50); // steals the oldest: the audible voice
-        EXPECT_EQ (engine->voice (0).key, 90);
-        const auto after = render (*engine, samplesFor (*engine, 0.02));
-
-        EXPECT_NEAR (after.left[0], last, 1.0e-6f) << "the fade starts from the last sample: no step";
-        const auto twoMs = (std::size_t) samplesFor (*engine, 0.002);
-        EXPECT_NEAR (after.left[twoMs] / last, std::exp (-1.0), 0.02);
-        EXPECT_LT (peak (after.left, (std::size_t) samplesFor (*engine, 0.015)), 0.003f * std::abs (last));
+        const int fade = samplesFor (*engines[0], 0.005), latency = Engine::latencySamples;
+        for (int i = 0; i < fade + latency; ++i)
+        {
+            const float reference = untouched.left[(std::size_t) i];
+            if (std::abs (reference) < 0.05f)
+                continue;
+            // An S-curve from full level to silence, like an attack run backwards.
+            const double level = 1.0 - std::clamp ((double) (i - latency + 1) / (double) fade, 0.0, 1.0);
+            const double expected = (3.0 - 2.0 * level) * level * level;
+            EXPECT_NEAR (stolen.left[(std::size_t) i] / reference, expected, 0.05) << "sample " << i;
+        }
+        // Once faded the voice is gone: after the chunk in which the fade ends, nothing is left of it (the
+        // others' expression is still on its way to exactly 0).
+        EXPECT_LT (peak (stolen.left, (std::size_t) (fade + latency + Engine::maxChunkSamples)), 1.0e-9f);
+        EXPECT_GT (peak (untouched.left, (std::size_t) (fade + latency + Engine::maxChunkSamples)), 0.1f);
     }
 }
 
@@ -260,7 +271,7 @@ TEST (EngineVoicePool, ControllersActPerChannel)
                     break;
                 case Effect::stops:
                     EXPECT_EQ (engine->voicesInUse(), 0);
-                    EXPECT_EQ (peak (actual.left), 0.0f);
+                    EXPECT_EQ (peak (actual.left, (std::size_t) Engine::latencySamples), 0.0f) << "after the output's latency";
                     break;
                 case Effect::releases:
                     EXPECT_LT (rms (actual.left, tail), 1.0e-4);
@@ -298,7 +309,7 @@ TEST (EngineVoicePool, ResetAllControllersReleasesSustainAndNeutralisesOnlyItsCh
     EXPECT_GT (rms (out.left, out.size() / 2), 0.05);
     engine->controller (0, 120, 0);
     const auto rest = renderSeconds (*engine, 0.3);
-    EXPECT_LT (peak (rest.left), 1.0e-4f) << "channel 1 is still at expression 0";
+    EXPECT_LT (peak (rest.left, (std::size_t) Engine::latencySamples), 1.0e-4f) << "channel 1 is still at expression 0";
     EXPECT_EQ (engine->voicesInUse(), 1);
 }
 
@@ -327,7 +338,7 @@ TEST (EngineVoicePool, AllNotesOffHandsHeldVoicesToThePedalButLeavesFadingVoices
     EXPECT_TRUE (engine->soundingKeys().empty());
 }
 
-TEST (EngineVoicePool, AllSoundOffFreesAtOnceAndTheNextNoteTakesTheVoiceWithoutDeclick)
+TEST (EngineVoicePool, AllSoundOffFreesAtOnceAndTheNextNoteTakesTheVoice)
 {
     auto engine = makeEngine (foundationOnly());
     engine->noteOn (0, 60, 1.0f, 60, 1);
@@ -339,8 +350,6 @@ TEST (EngineVoicePool, AllSoundOffFreesAtOnceAndTheNextNoteTakesTheVoiceWithoutD
 
     engine->noteOn (0, 62, 1.0f, 62, 3);
     EXPECT_EQ (engine->voice (0).key, 62) << "the freed record is first in index order";
-    EXPECT_EQ (engine->voice (0).declick[0], 0.0f);
-    EXPECT_EQ (engine->voice (0).declick[1], 0.0f);
 }
 
 TEST (EngineVoicePool, PitchWheelBendsTwoSemitonesEachWay)

@@ -30,6 +30,9 @@ namespace
         float overtonePhase = 0.0f, partnerPhase = 0.0f;
         std::uint32_t noiseState = 1;
         float first[2] {}, second[2] {};
+        // The levels and positions the last chunk ended on, which the next one glides from.
+        float from[9] {};
+        bool levelsKnown = false;
     };
 
     float plainSine (float p)
@@ -141,6 +144,8 @@ namespace
         {
             std::fill (left, left + k, 0.0f);
             std::fill (right, right + k, 0.0f);
+            // The sound stays put here, so a voice's levels glide only while its channel's expression moves.
+            bool expressionMoved[16] {};
             for (int c = 0; c < 16; ++c)
             {
                 Channel& s = smoothed[c];
@@ -149,7 +154,9 @@ namespace
                 s.bend += (t.bend - s.bend) * fraction;
                 s.modulation += (t.modulation - s.modulation) * fraction;
                 s.pressure += (t.pressure - s.pressure) * fraction;
+                const float before = s.expression;
                 s.expression += (t.expression - s.expression) * fraction;
+                expressionMoved[c] = s.expression != before;
             }
             bool anyActive = false;
             for (const auto& voice : voices)
@@ -206,12 +213,20 @@ namespace
                 const float w = v[wander] * 0.0026f * q;
                 const float near = 0.75f + w, far = 0.25f - w;
                 const float gain = 0.26f * voice.velocityGain * ch.expression * (1.0f - 0.0048f * v[tide] * (1.0f - q));
+                // Levels and positions glide from where the last chunk ended, along the smoothing's shape.
+                const float to[9] { carrierLevel, overtoneLevel, foundationLevel, noiseLevel, near, far, 0.87f - w, 0.87f + w, gain };
+                if (! voice.levelsKnown)
+                    std::copy (to, to + 9, voice.from);
+                auto levelAt = [&] (int j, int i)
+                {
+                    return expressionMoved[voice.channel] ? voice.from[j] + (to[j] - voice.from[j]) * (smoothing[i] / smoothing[k - 1]) : to[j];
+                };
                 const float* lower = tables().spectra[shape][level];
                 const float* upper = tables().spectra[shape + 1][level];
-                auto carrier = [&] (float p)
+                auto carrier = [&] (float p, int i)
                 {
                     const float a = plainTable (lower, p), b = plainTable (upper, p);
-                    return (a + (b - a) * morph) * carrierLevel;
+                    return (a + (b - a) * morph) * levelAt (0, i);
                 };
                 auto advance = [] (float& phase, float increment) { phase += increment; phase -= (float) (int) phase; };
 
@@ -229,8 +244,8 @@ namespace
                     const float pitchDrop = 1.0f + dropRange * voice.strike * dropFade;
                     const float m = plainSine (voice.modulatorPhase);
                     advance (voice.modulatorPhase, fm / sr);
-                    const float a = carrier (voice.carrierPhaseA), b = carrier (voice.carrierPhaseB);
-                    const float foundationSample = plainSine (voice.foundationPhase) * foundationLevel;
+                    const float a = carrier (voice.carrierPhaseA, i), b = carrier (voice.carrierPhaseB, i);
+                    const float foundationSample = plainSine (voice.foundationPhase) * levelAt (2, i);
                     const float partner = plainSine (voice.partnerPhase);
                     advance (voice.carrierPhaseA, fA / sr * pitchDrop);
                     advance (voice.carrierPhaseB, fB / sr * pitchDrop);
@@ -238,27 +253,29 @@ namespace
                     advance (voice.partnerPhase, 1.503f * fo / sr);
                     float struck = voice.overtonePhase + modulationIndex * voice.strike * m;
                     struck = struck < 0.0f ? struck + 1.0f : (struck >= 1.0f ? struck - 1.0f : struck);
-                    const float overtone = voice.bloomProgress * (plainSine (struck) + partnerLevel * partner) * overtoneLevel;
+                    const float overtone = voice.bloomProgress * (plainSine (struck) + partnerLevel * partner) * levelAt (1, i);
                     advance (voice.overtonePhase, fo / sr);
                     voice.noiseState = voice.noiseState * 1664525u + 1013904223u;
                     const float white = (float) (std::int32_t) voice.noiseState * 4.656612873077393e-10f;
-                    const float noise = (white - voice.lastNoise) * noiseLevel * voice.noiseEnvelope;
+                    const float noise = (white - voice.lastNoise) * levelAt (3, i) * voice.noiseEnvelope;
                     voice.lastNoise = white;
                     const float amplitude = (voice.body * (1.0f - hold) + hold) * voice.envelope;
                     const float coefficient = base + (bright - base) * voice.strike;
                     voice.strike *= strikeFactor;
                     voice.body *= bodyFactor;
                     voice.noiseEnvelope *= noiseFactor;
-                    const float in[2] { noise + overtone * (0.87f - w) + a * near + b * far,
-                                        -0.48f * noise + overtone * (0.87f + w) + b * near + a * far };
+                    const float in[2] { noise + overtone * levelAt (6, i) + a * levelAt (4, i) + b * levelAt (5, i),
+                                        -0.48f * noise + overtone * levelAt (7, i) + b * levelAt (4, i) + a * levelAt (5, i) };
                     float* out[2] { left, right };
                     for (int c = 0; c < 2; ++c)
                     {
                         voice.first[c] += (in[c] - voice.first[c]) * coefficient;
                         voice.second[c] += (voice.first[c] - voice.second[c]) * coefficient;
-                        out[c][i] += (foundationSample + voice.second[c]) * gain * amplitude;
+                        out[c][i] += (foundationSample + voice.second[c]) * levelAt (8, i) * amplitude;
                     }
                 }
+                std::copy (to, to + 9, voice.from);
+                voice.levelsKnown = true;
                 if (voice.releasing && voice.envelope < 0.0001f)
                     voice = ReferenceVoice {};
             }
@@ -410,10 +427,13 @@ TEST (EngineVoiceReference, VectorisedVoicesMatchThePlainPerVoicePath)
                 });
                 renderBoth (tenth, 128);
 
+                // The engine's output follows the voices by its fixed latency.
                 double worst = 0.0, loudest = 0.0;
-                for (std::size_t i = 0; i < got.size(); ++i)
+                const auto latency = (std::size_t) Engine::latencySamples;
+                for (std::size_t i = 0; i + latency < got.size(); ++i)
                 {
-                    worst = std::max ({ worst, (double) std::abs (got.left[i] - expected.left[i]), (double) std::abs (got.right[i] - expected.right[i]) });
+                    worst = std::max ({ worst, (double) std::abs (got.left[i + latency] - expected.left[i]),
+                                        (double) std::abs (got.right[i + latency] - expected.right[i]) });
                     loudest = std::max ({ loudest, (double) std::abs (expected.left[i]), (double) std::abs (expected.right[i]) });
                 }
                 // The lanes may fuse multiplies and adds and take the chunk's powers of two by polynomial:

@@ -319,6 +319,8 @@ TEST (Vst3Host, NotesSoundAtEveryBlockSizeAndRate)
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (rate, 4096);
         plugin->prepareToPlay (rate, 4096); // twice, as some hosts do
+        // The saturation stage's fixed delay, which hosts compensate, is what the host reads at every rate.
+        EXPECT_EQ (plugin->getLatencySamples(), celvane::Engine::latencySamples) << rate << " Hz";
         for (int block : { 1, 7, 32, 256, 4096 })
             EXPECT_GT (render (*plugin, 8192, block, 100), 0.0f) << rate << " Hz, block " << block;
 

@@ -155,13 +155,17 @@ TEST_F (PreparedProcessor, AllNotesOffClearsOnlyThatChannelsCounters)
     }
 }
 
-TEST_F (PreparedProcessor, NoteStartsOnItsSampleWithinTheBlock)
+TEST_F (PreparedProcessor, NoteStartsOnItsSampleWithinTheBlockDelayedByTheReportedLatency)
 {
+    const int latency = processor.getLatencySamples();
+    EXPECT_EQ (latency, celvane::Engine::latencySamples);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 300);
     const auto buffer = renderBlock (processor, 512, midi);
     EXPECT_EQ (buffer.getMagnitude (0, 0, 300), 0.0f);
-    EXPECT_GT (buffer.getMagnitude (0, 300, 212), 0.0f);
+    // Within the latency only the saturation's linear-phase filters ring ahead of the onset, far down.
+    EXPECT_LT (buffer.getMagnitude (0, 300, latency), 1.0e-6f);
+    EXPECT_GT (buffer.getMagnitude (0, 300 + latency, 212 - latency), 0.0f);
 }
 
 TEST_F (PreparedProcessor, ZeroSampleBlockRendersNothingAndKeepsTheMidi)

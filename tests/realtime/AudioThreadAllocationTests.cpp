@@ -38,6 +38,7 @@ struct Scenario
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
+    bool automated = false; // levels, sends, width and drive move every block, as a host's automation does
 };
 
 void playScenario (const Scenario& scenario, int blockSize)
@@ -73,6 +74,15 @@ void playScenario (const Scenario& scenario, int blockSize)
             processor.padState.noteOn (1, (int) (b / 40) % 8, 0.8f);
         if (b % 40 == 30)
             processor.padState.noteOff (1, (int) (b / 40) % 8, 0.0f);
+        if (scenario.automated)
+        {
+            const float at = (float) (b % 20) / 19.0f;
+            setParameter (processor, "master", -48.0f + 54.0f * at);
+            setParameter (processor, "width", 140.0f * at);
+            setParameter (processor, "echo", 100.0f * at);
+            setParameter (processor, "satDrive", 30.0f * at);
+            setParameter (processor, "satMix", at < 0.5f ? 0.0f : 100.0f * at); // on and off again
+        }
 
         allocation::Scope scope;
         processor.processBlock (buffer, blocks[b]);
@@ -87,6 +97,7 @@ TEST (AudioThread, AllocatesNothingAcrossEveryFeature)
     const Scenario scenarios[] = {
         { "notes, controllers, sustain and stealing", {} },
         { "all effects", { { "satMix", 60 }, { "chorusMix", 50 }, { "flangerMix", 40 }, { "roomMix", 50 }, { "echo", 60 }, { "space", 60 } } },
+        { "all effects, levels automated", { { "chorusMix", 50 }, { "flangerMix", 40 }, { "roomMix", 50 }, { "space", 60 } }, true },
         { "scale chords strummed", { { "playMode", 3 }, { "chordTones", 5 }, { "chordGap2", 0.01f }, { "chordGap3", 0.02f }, { "chordGap8", 0.005f } } },
         { "fixed chords, no gaps", { { "playMode", 2 }, { "chordShape", 10 } } },
         { "scale notes, nearest", { { "playMode", 1 }, { "outsideScale", 2 } } },

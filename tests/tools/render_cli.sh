@@ -256,5 +256,22 @@ expect_stopped "output pipe nobody reads" $!
 kill $reader 2>/dev/null; wait $reader 2>/dev/null
 set +m
 
+# The file is aligned for the instrument's latency, as a host's delay compensation aligns it: a note
+# 0.1 s in starts sounding at sample 4800 of a 48 kHz render, not some samples later.
+/usr/bin/python3 -c '
+import mido
+m = mido.MidiFile(ticks_per_beat=480); t = mido.MidiTrack(); m.tracks.append(t)
+t.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
+t.append(mido.Message("note_on", note=60, velocity=100, time=96))
+t.append(mido.Message("note_off", note=60, velocity=0, time=480))
+m.save("'"$work"'/onset.mid")'
+"$render" "$work/onset.mid" --rate 48000 --tail 0.1 -o "$work/onset.wav" >/dev/null
+onset=$(/usr/bin/python3 -c '
+import sys, wave
+w = wave.open(sys.argv[1]); data = w.readframes(w.getnframes())
+left = (int.from_bytes(data[i:i + 3], "little", signed=True) for i in range(0, len(data), 6))
+print(next((i for i, x in enumerate(left) if abs(x) > 8), -1))' "$work/onset.wav")
+[ "$onset" = 4800 ] || { echo "FAIL (latency): the note starts at sample $onset, not 4800"; failures=$((failures + 1)); }
+
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"
 exit $failures

@@ -336,9 +336,13 @@ int run (const juce::StringArray& arguments)
     juce::MidiBuffer events;
     int nextEvent = 0;
     Progress progress (totalSamples > (juce::int64) (rate * 20.0));
-    for (juce::int64 position = 0; position < totalSamples; position += blockSize)
+    // The instrument's output follows its input by a fixed latency; as a host's delay compensation does,
+    // the file leaves out that much of the start, so its notes sit on their times.
+    const auto latency = (juce::int64) processor.getLatencySamples();
+    const auto renderedSamples = totalSamples + latency;
+    for (juce::int64 position = 0; position < renderedSamples; position += blockSize)
     {
-        const int length = (int) juce::jmin ((juce::int64) blockSize, totalSamples - position);
+        const int length = (int) juce::jmin ((juce::int64) blockSize, renderedSamples - position);
         events.clear();
         while (nextEvent < midi.size())
         {
@@ -355,12 +359,13 @@ int run (const juce::StringArray& arguments)
 
         buffer.setSize (2, length, false, false, true);
         processor.processBlock (buffer, events);
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
+        const int skipped = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, latency - position);
+        if (skipped < length && ! writer->writeFromAudioSampleBuffer (buffer, skipped, length - skipped))
         {
             progress.end();
             return fail ("writing failed: " + output.path);
         }
-        progress.update (position + length, totalSamples);
+        progress.update (juce::jmax ((juce::int64) 0, position + length - latency), totalSamples);
     }
 
     writer.reset();

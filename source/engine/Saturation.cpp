@@ -1,0 +1,172 @@
+// The saturation stage of the colour modules: a soft clip run at twice the rate in its antiderivative
+// form, then the tone low-pass and a DC blocker. The blend with the dry signal is the chain's.
+#include "Engine.h"
+
+#include "Lanes.h"
+#include "SaturationLanes.h"
+#include "Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace celvane
+{
+namespace
+{
+    constexpr float twoPi = 6.2831855f;
+    // The DC blocker: two first-order high-passes at 3 Hz in a row. The asymmetric clip's offset follows
+    // the level, which the slow oscillators move at well under a hertz, so it must fall 12 dB per octave
+    // below the corner, not 6 (0.5 Hz comes out 31 dB down); the lowest foundation (an octave below A0,
+    // 13.75 Hz) loses 0.4 dB, and only in the saturated branch. The first-order form stays exact in
+    // single precision this far below the rate.
+    constexpr float dcBlockerHz = 3.0f;
+
+    // The saturation stage's filters at twice the rate, Kaiser-windowed sinc designs (beta 7: about 70 dB
+    // down in the stop band). The upsampler is a half-band of 23 taps: its odd phase is the input itself
+    // 5 samples back, its even phase 12 taps. The decimator's 27 taps cut off at 0.4 of the base rate, so
+    // what the clipper makes just above the base rate's Nyquist frequency is already 35 dB down there
+    // instead of folding back at full level: flat to about 0.23 of the base rate (10 kHz at 44.1 kHz).
+    // Together they delay by 24 samples at twice the rate, Engine::latencySamples at the base rate.
+    struct Oversampling : saturationlanes::Filters
+    {
+        static constexpr int upTaps = 23, downTaps = saturationlanes::downTaps;
+        static_assert ((upTaps + 1) / 2 == saturationlanes::evenPhaseTaps && (upTaps - 1) / 4 == saturationlanes::oddPhaseDelay);
+
+        Oversampling()
+        {
+            double up[upTaps] {}, evenSum = 0.0, downSum = 0.0;
+            for (int k = 0; k < upTaps; ++k)
+            {
+                up[k] = windowedSinc (k, upTaps, 0.25);
+                if (k % 2 == 0)
+                    evenSum += up[k];
+            }
+            // Each phase passes DC at exactly unit gain, so a steady input comes out steady.
+            for (int j = 0; j < saturationlanes::evenPhaseTaps; ++j)
+                evenPhase[j] = (float) (up[2 * j] / evenSum);
+            double taps[downTaps] {};
+            for (int k = 0; k < downTaps; ++k)
+                downSum += taps[k] = windowedSinc (k, downTaps, 0.2);
+            for (int k = 0; k < downTaps; ++k)
+                down[k] = (float) (taps[k] / downSum);
+        }
+
+        // Tap k of a length-tap low-pass with its cutoff at cutoff cycles per sample.
+        static double windowedSinc (int k, int length, double cutoff)
+        {
+            constexpr double beta = 7.0, pi = 3.141592653589793;
+            const double centred = (double) k - 0.5 * (double) (length - 1);
+            const double x = 2.0 * cutoff * centred;
+            const double sinc = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
+            const double r = 2.0 * (double) k / (double) (length - 1) - 1.0;
+            return sinc * besselI0 (beta * std::sqrt (std::max (1.0 - r * r, 0.0))) / besselI0 (beta);
+        }
+
+        static double besselI0 (double x)
+        {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 40; ++k)
+            {
+                term *= (x / (2.0 * (double) k)) * (x / (2.0 * (double) k));
+                sum += term;
+            }
+            return sum;
+        }
+    };
+
+    const Oversampling& oversampling()
+    {
+        static const Oversampling filters;
+        return filters;
+    }
+
+} // namespace
+
+void Engine::prepareSaturation()
+{
+    static_assert ((Oversampling::upTaps - 1) / 2 + (Oversampling::downTaps - 1) / 2 == 2 * latencySamples);
+    (void) oversampling();
+    blockerCoefficient = std::exp (-twoPi * dcBlockerHz / sampleRate);
+}
+
+void Engine::clearSaturation() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        saturationHistory[c] = saturationlanes::History {};
+        saturationFilter[c] = 0.0f;
+        blockerIn[0][c] = blockerIn[1][c] = blockerOut[0][c] = blockerOut[1][c] = 0.0f;
+    }
+}
+
+void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSamples], int n) noexcept
+{
+    using namespace sound;
+    using namespace lanes;
+    // Whole vectors of the widest loop.
+    const int settingsEnd = (n + 7) / 8 * 8;
+
+    // Drive, its level compensation and the bias glide through the chunk with the smoothing; the drive
+    // in decibels, as it is smoothed.
+    saturationlanes::Settings settings;
+    {
+        const Vec driveFrom = broadcast (previousValues[satDrive] / 6.0206f);
+        const Vec driveMove = broadcast (values[satDrive] / 6.0206f) - driveFrom;
+        const Vec biasFrom = broadcast (previousValues[satBias] * 0.009f);
+        const Vec biasMove = broadcast (values[satBias] * 0.009f) - biasFrom;
+        const Vec one = broadcast (1.0f), minusHalf = broadcast (-0.5f);
+        auto at = [&] (int i, Vec share)
+        {
+            const Vec powerOfTwo = driveFrom + driveMove * share;
+            store (settings.drive + i, exponent2 (powerOfTwo));
+            store (settings.compensation + i, exponent2 (powerOfTwo * minusHalf)); // 1 / sqrt (drive)
+            const Vec h = biasFrom + biasMove * share;
+            store (settings.bias + i, h);
+            store (settings.biasAlone + i, h / squareRoot (h * h + one)); // removed again after the clip: no DC of its own
+        };
+        if (previousValues[satDrive] != values[satDrive] || previousValues[satBias] != values[satBias])
+            for (int i = 0; i < settingsEnd; i += laneCount)
+                at (i, load (rampShape + i));
+        else
+        {
+            // Held: computed once (with the same arithmetic, so a glide ends exactly where the hold begins).
+            at (0, one);
+            for (int i = laneCount; i < settingsEnd; i += laneCount)
+            {
+                store (settings.drive + i, load (settings.drive));
+                store (settings.compensation + i, load (settings.compensation));
+                store (settings.bias + i, load (settings.bias));
+                store (settings.biasAlone + i, load (settings.biasAlone));
+            }
+        }
+    }
+    const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sampleRate);
+
+    alignas (32) float downsampled[2][maxChunkSamples];
+    for (int c = 0; c < 2; ++c)
+        saturateLanes (oversampling(), settings, inputs[c], saturationHistory[c], downsampled[c], n);
+
+    // The tone low-pass and the DC blocker at the base rate, both channels in one loop so that their
+    // recursions overlap.
+    const float blocker = blockerCoefficient;
+    float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
+    float firstInLeft = blockerIn[0][0], firstInRight = blockerIn[0][1], firstLeft = blockerOut[0][0], firstRight = blockerOut[0][1];
+    float secondInLeft = blockerIn[1][0], secondInRight = blockerIn[1][1], secondLeft = blockerOut[1][0], secondRight = blockerOut[1][1];
+    for (int i = 0; i < n; ++i)
+    {
+        filterLeft += (downsampled[0][i] - filterLeft) * tone;
+        filterRight += (downsampled[1][i] - filterRight) * tone;
+        const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
+        const float oneRight = filterRight - firstInRight + blocker * firstRight;
+        firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;
+        const float twoLeft = oneLeft - secondInLeft + blocker * secondLeft;
+        const float twoRight = oneRight - secondInRight + blocker * secondRight;
+        secondInLeft = oneLeft, secondInRight = oneRight, secondLeft = twoLeft, secondRight = twoRight;
+        branch[0][i] = twoLeft;
+        branch[1][i] = twoRight;
+    }
+    saturationFilter[0] = filterLeft, saturationFilter[1] = filterRight;
+    blockerIn[0][0] = firstInLeft, blockerIn[0][1] = firstInRight, blockerOut[0][0] = firstLeft, blockerOut[0][1] = firstRight;
+    blockerIn[1][0] = secondInLeft, blockerIn[1][1] = secondInRight, blockerOut[1][0] = secondLeft, blockerOut[1][1] = secondRight;
+}
+} // namespace celvane
