@@ -419,6 +419,7 @@ namespace
             const Vec attackStep = broadcast (shared.attackStep), releaseFactor = broadcast (shared.releaseFactor);
             const Vec bloomStep = broadcast (shared.bloomStep), dropRange = broadcast (shared.dropRange);
             const Vec hold = broadcast (shared.hold), oneMinusHold = broadcast (1.0f - shared.hold);
+            const Vec holdFrom = broadcast (shared.holdFrom), holdMove = hold - holdFrom;
             const Vec strikeFactor = broadcast (shared.strikeFactor), bodyFactor = broadcast (shared.bodyFactor);
             const Vec noiseFactor = broadcast (shared.noiseFactor);
             const Vec brightRange = bright - base;
@@ -430,9 +431,12 @@ namespace
                 // The carriers' and the overtone's levels ride on their stereo positions.
                 Vec nearNow = carrierNear, farNow = carrierFar, foundationNow = foundationLevel;
                 Vec noiseNow = noiseLevel, overtoneLeftNow = overtoneLeftLevel, overtoneRightNow = overtoneRightLevel;
+                Vec holdNow = hold, oneMinusHoldNow = oneMinusHold;
                 if constexpr (gliding)
                 {
                     const Vec share = broadcast (rampShape[i]);
+                    holdNow = holdFrom + holdMove * share;
+                    oneMinusHoldNow = one - holdNow;
                     nearNow = carrierNearFrom + carrierNearMove * share;
                     farNow = carrierFarFrom + carrierFarMove * share;
                     overtoneLeftNow = overtoneLeftFrom + overtoneLeftMove * share;
@@ -504,7 +508,7 @@ namespace
                     lastNoise = white;
                 }
 
-                const Vec amplitude = (body * oneMinusHold + hold) * envelope;
+                const Vec amplitude = (body * oneMinusHoldNow + holdNow) * envelope;
                 const Vec k = struck ? base + brightRange * strike : base;
 
                 if constexpr (struck)
@@ -598,7 +602,7 @@ namespace
                 settled = settled && c.bloomProgress[l] == 1.0f && c.noiseEnvelope[l] == 0.0f
                           && (kind != Envelopes::attack || c.attackProgress[l] == 1.0f);
             }
-            bool moved = false, fading = false;
+            bool moved = shared.levelsMoving && shared.holdFrom != shared.hold, fading = false;
             for (int l = first; l < first + inGroup; ++l)
             {
                 fading = fading || c.fadeStep[l] != 0.0f;

@@ -14,6 +14,7 @@ struct ChunkValues
 {
     float attackStep, releaseFactor, bodyFactor, strikeFactor, noiseFactor;
     float hold, dropRange, bloomStep, motionBase, spectrumBase;
+    float holdFrom; // the hold level the last chunk ended on, which this one glides from
     // rampShape[i]: the share of the chunk's move a smoothed value has made after sample i (the last is 1),
     // so a level that moved from one chunk to the next glides there sample by sample.
     const float* rampShape;

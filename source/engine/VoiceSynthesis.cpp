@@ -81,13 +81,14 @@ void Engine::renderVoices (float* left, float* right, int n)
     shared.strikeFactor = std::exp (-fortyDecibels / (values[strikeTime] * 0.001f * sr));
     shared.noiseFactor = std::exp (-fortyDecibels / (values[noiseTime] * 0.001f * sr));
     shared.hold = values[holdLevel] * 0.01f;
+    shared.holdFrom = previousValues[holdLevel] * 0.01f;
     shared.dropRange = std::exp2 (values[bendDepth] / 12.0f) - 1.0f;
     shared.bloomStep = 1.0f / (sr * values[bloom]);
     shared.rampShape = rampShape;
     // Whether anything a user moves and the levels follow (the layer levels, the stereo travel, the tide's
-    // depth) moved in this chunk; the expression each voice follows is judged per voice below.
+    // depth, the hold level) moved in this chunk; the expression each voice follows is judged per voice below.
     bool soundMoved = false;
-    for (auto row : { foundation, cloud, halo, air, wander, tide })
+    for (auto row : { foundation, cloud, halo, air, wander, tide, holdLevel })
         soundMoved = soundMoved || values[(std::size_t) row] != previousValues[(std::size_t) row];
     shared.levelsMoving = soundMoved; // or a sounding voice's expression moved: below
 

@@ -175,7 +175,9 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
         { "Output", pureTone(), valueMove (master, -48.0f, 6.0f), 0.25 },
         { "Foundation level", pureTone(), valueMove (foundation, 0.0f, 100.0f), 0.25 },
         { "Expression", pureTone(), [] (Engine& e, SoundValues&, double at) { e.controller (0, 11, (int) std::lround (at * 127.0)); }, 0.25 },
+        { "Hold level", withValue (pureTone(), bodyDecay, 0.02f), valueMove (holdLevel, 5.0f, 100.0f), 0.25 },
         { "Carrier level", darkStereo(), valueMove (cloud, 0.0f, 100.0f), 0.25, darkKey },
+        { "Stereo travel", darkStereo(), valueMove (wander, 0.0f, 100.0f), 0.25, darkKey },
         { "Field width", wideTone, valueMove (width, 0.0f, 140.0f), 0.25 },
         { "Echo send", echoOnly, valueMove (echo, 0.0f, 100.0f), 0.4 },
         { "Repeats", withValue (withValue (echoOnly, echo, 100.0f), feedback, 0.0f), valueMove (feedback, 0.0f, 82.0f), 0.4 },
@@ -184,6 +186,7 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
         { "Chorus mix", withValue (pureTone(), chorusMix, 0.001f), valueMove (chorusMix, 0.001f, 100.0f), 0.25 },
         { "Flanger mix", withValue (pureTone(), flangerMix, 0.001f), valueMove (flangerMix, 0.001f, 100.0f), 0.25 },
         { "Reverb mix", withValue (pureTone(), roomMix, 0.001f), valueMove (roomMix, 0.001f, 100.0f), 0.25 },
+        { "Reverb width", withValue (pureTone(), roomMix, 100.0f), valueMove (roomWidth, 0.0f, 100.0f), 0.4 },
     };
     for (const auto& move : moves)
     {
