@@ -539,6 +539,5 @@ void Engine::effects (float* left, float* right, int n) noexcept
     }
     for (int k = 0; k < numNetworkLines; ++k)
         network[k].pushBlock (lineOut[k], n);
-
 }
 } // namespace celvane
