@@ -272,6 +272,16 @@ TEST_F (SequencePanelTest, HoveringTheDragButtonShowsAHand)
     EXPECT_NE (drag.getMouseCursor(), juce::MouseCursor::NormalCursor);
 }
 
+TEST_F (SequencePanelTest, TheHandShownWhileAClipIsDraggedOutIsDecodedInsideItsData)
+{
+    // While a clip is dragged out of the window the system's drag shows the framework's own dragging
+    // hand, which its GIF reader decodes; that reader read two bytes before its buffer (the build
+    // patches it), and the sanitizer build stopped here. Made directly: no headless drag reaches it.
+    dlopen ("libXcursor.so.1", RTLD_NOW | RTLD_NODELETE);
+    const juce::MouseCursor hand (juce::MouseCursor::DraggingHandCursor);
+    EXPECT_NE (hand, juce::MouseCursor::NormalCursor);
+}
+
 TEST_F (SequencePanelTest, DraggingTheDragButtonMakesTheClipOnceAndReportsARefusedDrag)
 {
     auto& drag = control<SequencePanel::DragButton> ("Drag MIDI");
