@@ -60,6 +60,8 @@ EditHistory::Snapshot EditHistory::capture (bool withComparison) const
     snapshot.name = processor.soundName();
     snapshot.factory = processor.factoryIndex.load();
     snapshot.trimDb = processor.trimDb.load();
+    snapshot.tuningRevision = processor.tuningRevision.load();
+    snapshot.tuning = processor.tuning();
     if (withComparison && readComparison)
         snapshot.comparison = readComparison();
     return snapshot;
@@ -90,7 +92,7 @@ void EditHistory::close()
     const auto& a = step.before;
     const auto& b = step.after;
     if (a.values == b.values && a.name == b.name && a.factory == b.factory && a.trimDb == b.trimDb
-        && a.comparison == b.comparison)
+        && a.tuningRevision == b.tuningRevision && a.comparison == b.comparison)
     {
         changed(); // a press that moved nothing leaves no step
         return;
@@ -161,6 +163,12 @@ void EditHistory::apply (const Snapshot& target, const Snapshot& other)
     }
     if (target.name != other.name || target.factory != other.factory || target.trimDb != other.trimDb)
         processor.title (target.name, target.factory, target.trimDb);
+    if (target.tuningRevision != other.tuningRevision)
+    {
+        // A tuning the session already had builds again.
+        juce::String reason;
+        processor.retune (target.tuning, reason);
+    }
     if (target.comparison.has_value() && applyComparison)
         applyComparison (*target.comparison);
 }

@@ -1,5 +1,6 @@
 // The window's undo and redo. Every edit made in the window becomes one step: parameter change gestures
-// (a dial drag, a pad edit, a menu choice) and the window's own sound operations opened as an Edit.
+// (a dial drag, a pad edit, a menu choice) and the window's own operations opened as an Edit (sounds,
+// the session's tuning).
 // Message thread only; host automation sends no gestures and so is never recorded.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "../processor/SessionTuning.h"
 
 class CelvaneProcessor;
 
@@ -35,7 +38,8 @@ public:
     void setComparison (std::function<Comparison()> read, std::function<void (const Comparison&)> apply);
 
     /** One step around a window operation: every change made while it lives (parameters, the sound's
-        name, factory index and trim, and the slots when asked) is undone together. Edits nest. */
+        name, factory index and trim, the session's tuning, and the slots when asked) is undone together.
+        Edits nest. */
     class Edit
     {
     public:
@@ -69,6 +73,9 @@ private:
         juce::String name;
         int factory = -1;
         float trimDb = 0.0f;
+        // The texts are shared, not copied; the revision tells a retune apart without comparing them.
+        celvane::SessionTuning tuning;
+        int tuningRevision = 0;
         std::optional<Comparison> comparison;
     };
     struct Step

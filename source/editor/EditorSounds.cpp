@@ -98,6 +98,7 @@ void CelvaneEditor::installHistory()
             showComparison();
         });
     history.onChange = [this] { showHistory(); };
+    harmonyPanel.getTuningMenu().history = &history;
     showHistory();
 }
 

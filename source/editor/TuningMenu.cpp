@@ -1,6 +1,8 @@
 // The Tuning button's menu and file dialogs; every change goes through the processor's retune.
 #include "TuningMenu.h"
 
+#include "EditHistory.h"
+
 #include "../processor/CelvaneProcessor.h"
 
 TuningMenu::TuningMenu (CelvaneProcessor& owner)
@@ -103,6 +105,9 @@ void TuningMenu::fileChosen (bool scale, const juce::File& file)
 
 void TuningMenu::apply (const celvane::SessionTuning& next, const juce::String& success)
 {
+    std::optional<EditHistory::Edit> step;
+    if (history != nullptr)
+        step.emplace (*history);
     juce::String reason;
     const bool done = processor.retune (next, reason);
     if (onStatus)

@@ -10,6 +10,7 @@
 #include "../processor/SessionTuning.h"
 
 class CelvaneProcessor;
+class EditHistory;
 
 class TuningMenu : public juce::TextButton
 {
@@ -21,6 +22,8 @@ public:
 
     /** Called with one line to show after every change or refusal ("Tuning: 19-tone.scl", or a reason). */
     std::function<void (const juce::String&)> onStatus;
+    /** The window's undo history; when set, every change of the tuning is one step in it. */
+    EditHistory* history = nullptr;
 
     /** The menu as it stands: items, ticks and the loaded names. Message thread. */
     juce::PopupMenu menu() const;

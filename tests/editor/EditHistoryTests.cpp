@@ -1,5 +1,5 @@
 // Undo and redo in the window: each edit a user makes (a dial drag, a menu choice, a pad or step edit,
-// the flight pad, sound loads, Inspire, Evolve, A/B) is one step; the keys work wherever the focus is;
+// the flight pad, sound loads, Inspire, Evolve, A/B, the tuning) is one step; the keys work wherever the focus is;
 // host automation is never recorded; the history is bounded. User data stays in a temporary folder.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ using namespace testing_support;
 
 namespace
 {
-/** Everything an undo must bring back: every parameter, the sound's bookkeeping and the slot shown. */
+/** Everything an undo must bring back: every parameter, the sound's bookkeeping, the slot shown and the
+    session's tuning. */
 struct Shown
 {
     std::vector<float> values;
@@ -25,6 +26,7 @@ struct Shown
     float trimDb = 0.0f;
     bool slotB = false;
     std::array<juce::MemoryBlock, 2> slots;
+    celvane::SessionTuning tuning;
 
     bool operator== (const Shown& other) const
     {
@@ -33,7 +35,8 @@ struct Shown
             return a.getSize() == b.getSize() && (a.isEmpty() || a == b);
         };
         return values == other.values && name == other.name && factory == other.factory && trimDb == other.trimDb
-               && slotB == other.slotB && same (slots[0], other.slots[0]) && same (slots[1], other.slots[1]);
+               && slotB == other.slotB && same (slots[0], other.slots[0]) && same (slots[1], other.slots[1])
+               && tuning == other.tuning;
     }
 };
 
@@ -43,7 +46,8 @@ void PrintTo (const Shown& s, std::ostream* out)
     for (auto v : s.values)
         differing += v != 0.0f;
     *out << s.name << " #" << s.factory << (s.slotB ? " on B" : " on A") << ", slots of " << s.slots[0].getSize() << " and "
-         << s.slots[1].getSize() << " bytes, " << differing << " non-zero values";
+         << s.slots[1].getSize() << " bytes, " << differing << " non-zero values, scale \"" << s.tuning.scaleName
+         << "\", map \"" << s.tuning.mapName << "\"";
 }
 
 struct History : testing::Test
@@ -66,13 +70,14 @@ struct History : testing::Test
 
     Shown shown() const
     {
-        Shown s { {}, {}, 0, 0.0f, false, probe.slots() };
+        Shown s { {}, {}, 0, 0.0f, false, probe.slots(), {} };
         for (auto* parameter : processor.getParameters())
             s.values.push_back (parameter->getValue());
         s.name = processor.soundName();
         s.factory = processor.factoryIndex.load();
         s.trimDb = processor.trimDb.load();
         s.slotB = probe.compareB().getToggleState();
+        s.tuning = processor.tuning();
         return s;
     }
 
@@ -142,6 +147,10 @@ TEST_F (History, EveryKindOfWindowEditUndoesAndRedoesInOrder)
     pick (12);
     ASSERT_TRUE (processor.writePatch (sounds.getChildFile ("Mine.clv")));
     pick (30);
+    const auto scale = folder.file ("Fifths.scl");
+    ASSERT_TRUE (scale.replaceWithText ("Pure fifths\n 2\n 3/2\n 2/1\n"));
+    const auto map = folder.file ("A432.kbm");
+    ASSERT_TRUE (map.replaceWithText ("0\n0\n127\n60\n69\n432.0\n0\n"));
     probe.history().settle();
     const int alreadyRecorded = probe.history().undoCount();
 
@@ -171,6 +180,9 @@ TEST_F (History, EveryKindOfWindowEditUndoesAndRedoesInOrder)
         { "step velocity", [&] { editor->showPage (5); drag (*panel_driving::find<juce::Slider> (steps, "Velocity"), { 30, 14 }, { { 50, 14 }, { 70, 14 } }); } },
         { "factory pattern", [&] { panel_driving::choose (*panel_driving::find<juce::ComboBox> (steps, "Pattern library"), 8); pump(); } },
         { "open a file", [&] { probe.chooserReturns (false, sounds.getChildFile ("Mine.clv")); } },
+        { "open a scale", [&] { harmony.getTuningMenu().fileChosen (true, scale); } },
+        { "open a keyboard map", [&] { harmony.getTuningMenu().fileChosen (false, map); } },
+        { "tuning reset", [&] { harmony.getTuningMenu().choose (TuningMenu::resetItem); } },
     };
 
     std::vector<Shown> states { shown() };
