@@ -109,6 +109,15 @@ void strummedChordBurst (benchmark::State& state)
 BENCHMARK (strummedChordBurst)->Unit (benchmark::kMicrosecond);
 } // namespace
 
+// Every effect module clearly on, through the parameters as a host sets them.
+static void setAllEffects (CelvaneProcessor& processor)
+{
+    const auto sound = celvane::testing::allEffectsSound();
+    for (std::size_t row = 0; row < celvane::specs.size(); ++row)
+        if (auto* parameter = processor.parameters.getParameter (celvane::specs[row].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (sound[row]));
+}
+
 // The processor's own block callback in process, without a plug-in wrapper: 24 held voices with every
 // effect module on, so its per-block work (parameter reads, harmony, sequencer, meters, MIDI) shows
 // beside the engine's figures.
@@ -117,10 +126,7 @@ void processorBlock (benchmark::State& state)
     ensureJuce();
     const int block = (int) state.range (0);
     CelvaneProcessor processor;
-    const auto sound = celvane::testing::allEffectsSound();
-    for (std::size_t row = 0; row < celvane::specs.size(); ++row)
-        if (auto* parameter = processor.parameters.getParameter (celvane::specs[row].id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (sound[row]));
+    setAllEffects (processor);
     processor.prepareToPlay (48000.0, block);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -149,10 +155,7 @@ void learnedControllersBlock (benchmark::State& state)
     ensureJuce();
     const int block = (int) state.range (0);
     CelvaneProcessor processor;
-    const auto sound = celvane::testing::allEffectsSound();
-    for (std::size_t row = 0; row < celvane::specs.size(); ++row)
-        if (auto* parameter = processor.parameters.getParameter (celvane::specs[row].id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (sound[row]));
+    setAllEffects (processor);
     constexpr int knobs = 8;
     constexpr int firstKnob = 21;
     auto settings = processor.controllers.settings();
