@@ -149,7 +149,7 @@ void Engine::holdGlides() noexcept
     previousValues = values;
     previousTrimGain = trimGain;
     std::fill (std::begin (rampShape), std::end (rampShape), 1.0f);
-    rampLength = 0;
+    rampShapeLength = 0;
 }
 
 void Engine::recover() noexcept
@@ -446,12 +446,12 @@ bool Engine::renderChunk (float* left, float* right, int n)
     std::fill (right, right + n, 0.0f);
 
     const float fraction = smoothing[n - 1];
-    if (n != rampLength)
+    if (n != rampShapeLength)
     {
         for (int i = 0; i < n; ++i)
             rampShape[i] = smoothing[i] / fraction;
         rampShape[n - 1] = 1.0f;
-        rampLength = n;
+        rampShapeLength = n;
     }
     // The values glide from where the last chunk left them, in one pass with the smoothing.
     for (std::size_t i = 0; i < values.size(); ++i)

@@ -340,7 +340,7 @@ private:
     SoundValues previousValues {};
     float previousTrimGain = 1.0f;
     float rampShape[maxChunkSamples] {};
-    int rampLength = 0; // the chunk length rampShape was made for; 0 while it holds every value
+    int rampShapeLength = 0; // the chunk length rampShape was made for; 0 while it holds every value
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;

@@ -26,13 +26,7 @@ namespace
     constexpr int width = CELVANE_SATURATION_WIDTH;
     using Vec = float __attribute__ ((vector_size (width * sizeof (float))));
 
-    Vec broadcast (float x) noexcept
-    {
-        Vec v;
-        for (int k = 0; k < width; ++k)
-            v[k] = x;
-        return v;
-    }
+    Vec broadcast (float x) noexcept { return Vec {} + x; }
 
     Vec load (const float* p) noexcept
     {

@@ -14,7 +14,6 @@ namespace celvane
 {
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
     constexpr float sixtyDecibels = 6.9077549f; // ln (1000)
     constexpr float fortyDecibels = 4.60517f;   // ln (100)
     constexpr float freeThreshold = 0.0001f;    // 80 dB below full level
