@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "processor/UserData.h"
+#include "files/UserData.h"
 
 int main (int argc, char** argv)
 {

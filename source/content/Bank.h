@@ -2,7 +2,7 @@
 // Data only: loading a sound into the parameters, Inspire and Evolve are the processor's work.
 #pragma once
 
-#include "../processor/Specs.h"
+#include "../parameters/Specs.h"
 
 #include <array>
 #include <vector>

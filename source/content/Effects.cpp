@@ -1,7 +1,7 @@
 // The effect-module presets, one row per preset, so each line reads against its module's parameters.
 #include "Effects.h"
 
-#include "../processor/Specs.h"
+#include "../parameters/Specs.h"
 
 namespace celvane
 {

@@ -18,7 +18,7 @@
 #include "PerformanceKeyboard.h"
 #include "SequencePanel.h"
 
-#include "../processor/Specs.h"
+#include "../parameters/Specs.h"
 
 class CelvaneProcessor;
 

@@ -3,7 +3,7 @@
 #include "LibraryPanel.h"
 
 #include "../content/Bank.h"
-#include "../processor/UserData.h"
+#include "../files/UserData.h"
 #include "Palette.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "SequencePanel.h"
 
-#include "../processor/UserData.h"
+#include "../files/UserData.h"
 #include "../sequence/Sequence.h"
 #include "FreeName.h"
 #include "Palette.h"

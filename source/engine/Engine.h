@@ -2,7 +2,7 @@
 // and the effect chain. It sees only SoundValues and MIDI-like calls; parameters and hosts are the processor's.
 #pragma once
 
-#include "../processor/Specs.h"
+#include "../parameters/Specs.h"
 #include "../theory/KeySet.h"
 #include "SaturationLanes.h"
 #include "VoiceLanes.h"

@@ -2,7 +2,7 @@
 // Bank files come from disk, so reading checks the whole file before any parameter changes.
 #include "Harmony.h"
 
-#include "../processor/XmlFiles.h"
+#include "../files/XmlFiles.h"
 
 #include <charconv>
 #include <cmath>

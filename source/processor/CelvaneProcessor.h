@@ -15,7 +15,7 @@
 #include "../tuning/Table.h"
 #include "ControllerMap.h"
 #include "SessionTuning.h"
-#include "Specs.h"
+#include "../parameters/Specs.h"
 
 class CelvaneProcessor : public juce::AudioProcessor
 {

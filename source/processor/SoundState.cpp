@@ -4,8 +4,8 @@
 
 #include "../content/Bank.h"
 #include "ExpressionState.h"
-#include "UserData.h"
-#include "XmlFiles.h"
+#include "../files/UserData.h"
+#include "../files/XmlFiles.h"
 
 #include <set>
 

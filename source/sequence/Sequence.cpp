@@ -2,7 +2,7 @@
 // Positions are beats (quarter notes) throughout; offline export uses the same step arithmetic as playback.
 #include "Sequence.h"
 
-#include "../processor/XmlFiles.h"
+#include "../files/XmlFiles.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // dial-group captions that share names with the first module pair.
 #include "content/Effects.h"
 
-#include "processor/Specs.h"
+#include "parameters/Specs.h"
 
 #include <gtest/gtest.h>
 

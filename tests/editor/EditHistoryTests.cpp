@@ -7,7 +7,7 @@
 
 #include "content/Bank.h"
 #include "editor/PanelDriving.h"
-#include "processor/UserData.h"
+#include "files/UserData.h"
 #include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"

@@ -3,7 +3,7 @@
 // the tempo up to the echo's 12000 ms limit.
 #include <gtest/gtest.h>
 
-#include "processor/UserData.h"
+#include "files/UserData.h"
 #include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"

@@ -5,7 +5,7 @@
 #include "editor/PanelDriving.h"
 #include "editor/SequencePanel.h"
 #include "processor/CelvaneProcessor.h"
-#include "processor/UserData.h"
+#include "files/UserData.h"
 #include "support/CelvaneEditorProbe.h"
 
 #include <memory>

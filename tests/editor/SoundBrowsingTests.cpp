@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "content/Bank.h"
-#include "processor/UserData.h"
+#include "files/UserData.h"
 #include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"

@@ -4,7 +4,7 @@
 
 #include "editor/LibraryPanel.h"
 #include "processor/CelvaneProcessor.h"
-#include "processor/UserData.h"
+#include "files/UserData.h"
 #include "support/GuiHarness.h"
 
 TEST (UserData, SoundAndFavouriteFoldersFollowTheRootAndNestedOverridesRestoreTheirPredecessor)

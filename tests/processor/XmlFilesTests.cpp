@@ -3,7 +3,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/XmlFiles.h"
+#include "files/XmlFiles.h"
 
 TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
 {

@@ -4,7 +4,7 @@
 
 #include "Phrases.h"
 
-#include "processor/Specs.h"
+#include "parameters/Specs.h"
 
 #include <vector>
 

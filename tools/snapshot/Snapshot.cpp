@@ -9,7 +9,7 @@
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
 #include "processor/CelvaneProcessor.h"
-#include "processor/UserData.h"
+#include "files/UserData.h"
 
 namespace
 {
