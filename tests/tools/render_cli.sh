@@ -45,6 +45,12 @@ rm -f "$work/equal.wav" "$work/tuned.wav" "$work/mapped.wav"
 expect_error "broken scale" "broken.scl, line 4:" --tuning "$work/broken.scl"
 expect_error "missing scale" "absent.scl" --tuning "$work/absent.scl"
 expect_error "keymap that is a folder" "is not a file" --keymap "$work"
+# Tunings that once rendered silence with status 0: NaN keys from a huge period, an empty file.
+tunings=$data/../tuning
+expect_error "huge period, octave on degree 2" "period-1e308.scl, line 3:" --tuning "$tunings/period-1e308.scl" --keymap "$tunings/octave-degree-2.kbm"
+expect_error "huge period, reference far from the middle" "period-1e308.scl, line 3:" --tuning "$tunings/period-1e308.scl" --keymap "$tunings/linear-reference-127.kbm"
+expect_error "empty scale" "empty.scl, line 1: the file is empty" --tuning "$tunings/empty.scl"
+expect_error "empty keyboard map" "empty.scl, line 1: the file is empty" --keymap "$tunings/empty.scl"
 
 printf 'MThd\0\0\0\6\0\1\0\1' >"$work/truncated.mid"
 echo "not midi at all" >"$work/text.mid"
