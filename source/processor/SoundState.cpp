@@ -22,6 +22,10 @@ constexpr juce::int64 largestPatchBytes = 1048576;
 // A state holds one element per parameter under its root; room for a few more keeps later
 // versions' states readable by this reader's checks.
 constexpr int mostStateElements = 1024;
+// The largest state this instrument writes: two tuning texts of at most 262,144 characters, each
+// written as at most ten bytes ("&#1114111;"), beside a few tens of kilobytes of parameters and
+// settings. Anything larger is refused before it is read.
+constexpr int mostStateBytes = 8 << 20;
 const char* const evolvedSuffix = " / Evolved";
 const char* const userSoundName = "User sound";
 // The root attribute that marks a host preset made from a factory sound, and its value.
@@ -215,6 +219,8 @@ void CelvaneProcessor::evolve()
 
 void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
 {
+    if (block.getSize() > (size_t) mostStateBytes)
+        return;
     auto xml = celvane::xml::fromBinary (block.getData(), (int) block.getSize(), mostStateElements);
     if (xml == nullptr)
         return;
@@ -391,6 +397,8 @@ void CelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (sizeInBytes > mostStateBytes)
+        return;
     if (auto xml = celvane::xml::fromBinary (data, sizeInBytes, mostStateElements))
         restore (juce::ValueTree::fromXml (*xml), true, {});
 }
