@@ -194,21 +194,21 @@ fi
     || { echo "FAIL (pad): no WAV written"; failures=$((failures + 1)); }
 "$render" --list-sounds | grep -q "Outbound Carrier" || { echo "FAIL (list): sound 0 missing"; failures=$((failures + 1)); }
 [ "$("$render" --list-params | tail -n +2 | grep -vc '^ ')" -eq 250 ] || { echo "FAIL (list-params): not 250 parameters"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006  *0.003$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q 'choices: 0 Free | 1 1/32 T' || { echo "FAIL (list-params): echoSync choices"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^cutoff  *Low-pass  *90..16000 Hz  *2200$' || { echo "FAIL (list-params): cutoff default"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^seqTempo  *Internal tempo  *30..240 BPM  *96$' || { echo "FAIL (list-params): tempo unit"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^seqSwing  *Pattern swing  *0..65 % (whole)  *4$' || { echo "FAIL (list-params): swing unit"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^cutoff  *Low-pass  *90..16000 Hz  *2200  *2700$' || { echo "FAIL (list-params): cutoff default and on sound 0"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqTempo  *Internal tempo  *30..240 BPM  *96  *96$' || { echo "FAIL (list-params): tempo unit"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqSwing  *Pattern swing  *0..65 % (whole)  *4  *4$' || { echo "FAIL (list-params): swing unit"; failures=$((failures + 1)); }
 "$render" --list-patterns | grep -q '^ 0  Telemetry .* root A2 ' || { echo "FAIL (list-patterns): MIDI 45 is A2, as MIDI 60 is C4"; failures=$((failures + 1)); }
 
-# Every range end and every default the listing prints is accepted as it is printed.
-for column in 1 2 3; do
+# Every range end, default and sound 0 value the listing prints is accepted as it is printed.
+for column in 1 2 3 4; do
     settings=()
-    while read -r id low high default; do
-        case $column in 1) value=$low ;; 2) value=$high ;; 3) value=$default ;; esac
+    while read -r id low high default start; do
+        case $column in 1) value=$low ;; 2) value=$high ;; 3) value=$default ;; 4) value=$start ;; esac
         settings+=(--set "$id=$value")
     done < <("$render" --list-params | tail -n +2 | grep -v '^ ' \
-             | sed -nE 's/^([A-Za-z0-9]+) .* (-?[0-9.]+)\.\.(-?[0-9.]+)( [^ ]+)?( \(whole\))? +(-?[0-9.]+)$/\1 \2 \3 \6/p')
+             | sed -nE 's/^([A-Za-z0-9]+) .* (-?[0-9.]+)\.\.(-?[0-9.]+)( [^ ]+)?( \(whole\))? +(-?[0-9.]+) +(-?[0-9.]+)$/\1 \2 \3 \6 \7/p')
     [ "${#settings[@]}" -gt 400 ] || { echo "FAIL (range ends): only ${#settings[@]} settings read from the listing"; failures=$((failures + 1)); }
     "$render" --tail 0 "${settings[@]}" -o "$work/ends.wav" >/dev/null 2>"$work/stderr" \
         || { echo "FAIL (range ends, column $column): $(cat "$work/stderr")"; failures=$((failures + 1)); }
