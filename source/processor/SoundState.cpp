@@ -18,6 +18,7 @@ constexpr int defaultEditorWidth = 980;
 constexpr int smallestEditorWidth = 840;
 constexpr int largestEditorWidth = 1764;
 constexpr int longestSoundName = 120;
+constexpr int lastEditorPage = 5;
 constexpr juce::int64 largestPatchBytes = 1048576;
 // A state holds one element per parameter under its root; room for a few more keeps later
 // versions' states readable by this reader's checks.
@@ -267,6 +268,7 @@ juce::ValueTree CelvaneProcessor::snapshot()
     sequence.snapshotCaptured (state);
     state.setProperty ("version", stateFormatVersion, nullptr);
     state.setProperty ("editorWidth", editorWidth.load(), nullptr);
+    state.setProperty ("editorPage", editorPage.load(), nullptr);
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
@@ -377,6 +379,12 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         // Limited as a number first: a width such as 1e308 has no int to convert to.
         width = juce::jlimit ((double) smallestEditorWidth, (double) largestEditorWidth, width);
         editorWidth.store ((int) width);
+        // Sessions from before it, and any value that names no page, open on Steps as a new window does.
+        double shownPage = stepsPage;
+        if (! readOptional (state, "editorPage", stepsPage, shownPage) || shownPage != std::floor (shownPage)
+            || shownPage < 0.0 || shownPage > (double) lastEditorPage)
+            shownPage = stepsPage;
+        editorPage.store ((int) shownPage);
         controllers.apply (expressionSettings);
     }
 
