@@ -140,7 +140,19 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
             }
         }
     }
+    // The tone's coefficient glides through the chunk as the levels do (from the last chunk's own
+    // coefficient to this one's, so a glide ends exactly where the hold begins); held, it is one value.
     const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sampleRate);
+    float toneAt[maxChunkSamples];
+    const bool toneMoves = previousValues[satTone] != values[satTone];
+    if (toneMoves)
+    {
+        const float toneFrom = 1.0f - std::exp (-twoPi * previousValues[satTone] / sampleRate);
+        for (int i = 0; i < n; ++i)
+            toneAt[i] = toneFrom + (tone - toneFrom) * rampShape[i];
+    }
+    else
+        std::fill (toneAt, toneAt + n, tone);
 
     alignas (32) float downsampled[2][maxChunkSamples];
     for (int c = 0; c < 2; ++c)
@@ -154,8 +166,8 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
     float secondInLeft = blockerIn[1][0], secondInRight = blockerIn[1][1], secondLeft = blockerOut[1][0], secondRight = blockerOut[1][1];
     for (int i = 0; i < n; ++i)
     {
-        filterLeft += (downsampled[0][i] - filterLeft) * tone;
-        filterRight += (downsampled[1][i] - filterRight) * tone;
+        filterLeft += (downsampled[0][i] - filterLeft) * toneAt[i];
+        filterRight += (downsampled[1][i] - filterRight) * toneAt[i];
         const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
         const float oneRight = filterRight - firstInRight + blocker * firstRight;
         firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;

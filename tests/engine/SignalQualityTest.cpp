@@ -101,6 +101,9 @@ namespace
         std::function<void (Engine&, SoundValues&, double at)> set;
         double measureSeconds; // from the start of the move: long enough to take in delayed paths
         int key = 69;
+        // What a move may add above the held value's own content. A filter's steps are quieter than
+        // a level's, so its case asks for less.
+        double allowedDb = 20.0;
     };
 
     std::function<void (Engine&, SoundValues&, double)> valueMove (sound::Index index, float from, float to)
@@ -187,6 +190,13 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
         { "Flanger mix", withValue (pureTone(), flangerMix, 0.001f), valueMove (flangerMix, 0.001f, 100.0f), 0.25 },
         { "Reverb mix", withValue (pureTone(), roomMix, 0.001f), valueMove (roomMix, 0.001f, 100.0f), 0.25 },
         { "Reverb width", withValue (pureTone(), roomMix, 100.0f), valueMove (roomWidth, 0.0f, 100.0f), 0.4 },
+        // The modules' shapes: their delays, phase and filters move as the levels do, not per chunk.
+        { "Chorus depth", withValue (pureTone(), chorusMix, 100.0f), valueMove (chorusDepth, 0.1f, 10.0f), 0.25 },
+        { "Stereo phase", withValue (pureTone(), chorusMix, 100.0f), valueMove (chorusSpread, 0.0f, 180.0f), 0.25 },
+        { "Excursion", withValue (pureTone(), flangerMix, 100.0f), valueMove (flangerDepth, 0.15f, 9.0f), 0.25 },
+        // Within one side: across zero the clip's own harmonics change more than any step would add.
+        { "Asymmetry", withValue (pureTone(), satMix, 100.0f), valueMove (satBias, 40.0f, 75.0f), 0.25 },
+        { "Saturation tone", withValue (withValue (pureTone(), satMix, 100.0f), satDrive, 0.0f), valueMove (satTone, 300.0f, 18000.0f), 0.25, 69, 10.0 },
     };
     for (const auto& move : moves)
     {
@@ -196,7 +206,7 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
             const auto [movingDb, staticDb] = zipper (move, block);
             // The static tone's own content above 8 kHz is next to nothing; a move may add a trace of
             // its own (the smoothing's corners) but no steps.
-            EXPECT_LE (movingDb - staticDb, 20.0) << move.name << ", blocks of " << block << ": moving " << movingDb
+            EXPECT_LE (movingDb - staticDb, move.allowedDb) << move.name << ", blocks of " << block << ": moving " << movingDb
                                                    << " dBFS, static " << staticDb << " dBFS";
             if (movingDb - staticDb > worst)
                 worst = movingDb - staticDb, worstMoving = movingDb, worstStatic = staticDb;
