@@ -23,13 +23,17 @@ namespace
 
     // The saturation stage's filters at twice the rate, Kaiser-windowed sinc designs (beta 7: about 70 dB
     // down in the stop band). The upsampler is a half-band of 23 taps: its odd phase is the input itself
-    // 5 samples back, its even phase 12 taps. The decimator's 27 taps cut off at 0.4 of the base rate, so
-    // what the clipper makes just above the base rate's Nyquist frequency is already 35 dB down there
-    // instead of folding back at full level: flat to about 0.23 of the base rate (10 kHz at 44.1 kHz).
+    // 5 samples back, its even phase 12 taps. The decimator's 27 taps cut off at 0.34 of the base rate,
+    // so what the clipper makes just above the base rate's Nyquist frequency is 55 dB down there and
+    // 80 dB a tenth above it, instead of folding back into the top octave (at 0.4 of the rate, 25 dB
+    // down, the harmonics of keys above MIDI 108 came back at -45 dBc): flat within 0.1 dB to 0.2 of
+    // the base rate (9 kHz at 44.1 kHz), where the tone low-pass mostly rules anyway. The length is
+    // the latency's; a sharper cut would need a longer delay, not a higher rate.
     // Together they delay by 24 samples at twice the rate, Engine::latencySamples at the base rate.
     struct Oversampling : saturationlanes::Filters
     {
         static constexpr int upTaps = 23, downTaps = saturationlanes::downTaps;
+        static constexpr double downCutoff = 0.17; // cycles per oversampled sample
         static_assert ((upTaps + 1) / 2 == saturationlanes::evenPhaseTaps && (upTaps - 1) / 4 == saturationlanes::oddPhaseDelay);
 
         Oversampling()
@@ -46,7 +50,7 @@ namespace
                 evenPhase[j] = (float) (up[2 * j] / evenSum);
             double taps[downTaps] {};
             for (int k = 0; k < downTaps; ++k)
-                downSum += taps[k] = windowedSinc (k, downTaps, 0.2);
+                downSum += taps[k] = windowedSinc (k, downTaps, downCutoff);
             for (int k = 0; k < downTaps; ++k)
                 down[k] = (float) (taps[k] / downSum);
         }
