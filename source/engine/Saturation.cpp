@@ -155,8 +155,6 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
         for (int i = 0; i < n; ++i)
             toneAt[i] = toneFrom + (tone - toneFrom) * rampShape[i];
     }
-    else
-        std::fill (toneAt, toneAt + n, tone);
 
     alignas (32) float downsampled[2][maxChunkSamples];
     for (int c = 0; c < 2; ++c)
@@ -168,19 +166,27 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
     float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
     float firstInLeft = blockerIn[0][0], firstInRight = blockerIn[0][1], firstLeft = blockerOut[0][0], firstRight = blockerOut[0][1];
     float secondInLeft = blockerIn[1][0], secondInRight = blockerIn[1][1], secondLeft = blockerOut[1][0], secondRight = blockerOut[1][1];
-    for (int i = 0; i < n; ++i)
+    // Held, the tone is one value in a register, as before the glide.
+    auto filterAll = [&] (auto toneOf)
     {
-        filterLeft += (downsampled[0][i] - filterLeft) * toneAt[i];
-        filterRight += (downsampled[1][i] - filterRight) * toneAt[i];
-        const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
-        const float oneRight = filterRight - firstInRight + blocker * firstRight;
-        firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;
-        const float twoLeft = oneLeft - secondInLeft + blocker * secondLeft;
-        const float twoRight = oneRight - secondInRight + blocker * secondRight;
-        secondInLeft = oneLeft, secondInRight = oneRight, secondLeft = twoLeft, secondRight = twoRight;
-        branch[0][i] = twoLeft;
-        branch[1][i] = twoRight;
-    }
+        for (int i = 0; i < n; ++i)
+        {
+            filterLeft += (downsampled[0][i] - filterLeft) * toneOf (i);
+            filterRight += (downsampled[1][i] - filterRight) * toneOf (i);
+            const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
+            const float oneRight = filterRight - firstInRight + blocker * firstRight;
+            firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;
+            const float twoLeft = oneLeft - secondInLeft + blocker * secondLeft;
+            const float twoRight = oneRight - secondInRight + blocker * secondRight;
+            secondInLeft = oneLeft, secondInRight = oneRight, secondLeft = twoLeft, secondRight = twoRight;
+            branch[0][i] = twoLeft;
+            branch[1][i] = twoRight;
+        }
+    };
+    if (toneMoves)
+        filterAll ([&toneAt] (int i) { return toneAt[i]; });
+    else
+        filterAll ([tone] (int) { return tone; });
     saturationFilter[0] = filterLeft, saturationFilter[1] = filterRight;
     blockerIn[0][0] = firstInLeft, blockerIn[0][1] = firstInRight, blockerOut[0][0] = firstLeft, blockerOut[0][1] = firstRight;
     blockerIn[1][0] = secondInLeft, blockerIn[1][1] = secondInRight, blockerOut[1][0] = secondLeft, blockerOut[1][1] = secondRight;
