@@ -169,15 +169,13 @@ bool decodeAttributeValues (std::string_view text, std::string& out, DecodedValu
             i = next;
             if (i == text.size())
                 break;
-            std::string_view closing;
-            if (startsWith (text, i, "<!--"))
-                closing = "-->";
-            else if (startsWith (text, i, "<![CDATA["))
-                closing = "]]>";
-            else if (startsWith (text, i, "<?"))
-                closing = "?>";
-            else if (startsWith (text, i, "</"))
-                closing = ">";
+            // Each closing mark is looked for after the whole opening one, as the parser does ("<!-->"
+            // opens a comment that it does not close).
+            std::string_view opening, closing;
+            for (const auto& [open, close] : { std::pair<std::string_view, std::string_view> { "<!--", "-->" },
+                                               { "<![CDATA[", "]]>" }, { "<?", "?>" }, { "</", ">" } })
+                if (closing.empty() && startsWith (text, i, open))
+                    opening = open, closing = close;
             if (closing.empty())
             {
                 inStartTag = true;
@@ -185,7 +183,7 @@ bool decodeAttributeValues (std::string_view text, std::string& out, DecodedValu
                 ++i;
                 continue;
             }
-            const auto end = text.find (closing, i + 2);
+            const auto end = text.find (closing, i + opening.size());
             const auto stop = end == std::string_view::npos ? text.size() : end + closing.size();
             out.append (text.substr (i, stop - i));
             i = stop;

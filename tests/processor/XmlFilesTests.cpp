@@ -76,6 +76,7 @@ TEST (XmlFiles, DecodesReferencesInValuesAsTheParserDoes)
         "<root x=\"1 &gt; 0\"><![CDATA[\" ' &amp;]]><child y=\"&#233;t&#xE9;\">text &amp; &#65;</child>"
         "<child y=\"plain\" z=\"a&gt;b\"/></root>",
         "<a b=\"&#1114111;\" c=\"\" d=\"x\"><b e=\"&#60;c/&#62;\"></b></a>",
+        "<a b=\"1\"><!--> <c d=\"&amp;\"/> --><e f=\"&lt;\"/></a>", // "<!-->" closes nothing
     };
     for (const auto& text : texts)
     {
