@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
 
-jobs=$(nproc)
+# CELVANE_JOBS limits the compiler jobs (and test processes) on a shared or small machine.
+jobs=${CELVANE_JOBS:-$(nproc)}
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "CELVANE_JOBS must be a whole number of jobs above 0, not \"$jobs\"" >&2; exit 2; }
 echo "Configuring the release build in build/"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=OFF -DCELVANE_BENCHMARKS=OFF >/dev/null
 

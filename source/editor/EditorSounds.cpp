@@ -188,7 +188,7 @@ void CelvaneEditor::syncSound()
     soundMenu.setText (processor.soundName(), juce::dontSendNotification);
     const auto& sounds = celvane::bank();
     description = index >= 0 && index < (int) sounds.size() ? juce::String (sounds[(size_t) index].description)
-                                                             : juce::String ("User sound");
+                                                             : juce::String ("From a sound file or a session, not the factory bank.");
 
     int id = index + 1;
     if (index < 0)
