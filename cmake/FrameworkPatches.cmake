@@ -78,8 +78,12 @@ get_target_property(celvaneModulesPath juce::juce_core INTERFACE_JUCE_MODULE_PAT
 # project made it read outside the block and crash the host, or loop for seconds on the host's restore
 # thread. The first patch checks both before any of the state is applied. The second hands on every
 # point of the MIDI controller queues in their order, so a parameter-number burst within one block
-# survives. The wrapper's own two files are copied; the headers it shares with the rest of its module
-# are linked (the module header includes them from the original folder too).
+# survives. The third makes the controller tell the host that its values changed after the host's
+# setComponentState (or a state being set) has returned, through the message loop, instead of from
+# inside that call: Ardour 7 holds its plug-in's process lock while it loads a preset, and its
+# restartComponent waits on the same lock, so choosing a preset froze it for good. The wrapper's own
+# two files are copied; the headers it shares with the rest of its module are linked (the module
+# header includes them from the original folder too).
 celvane_patch_framework(NAME "VST3 wrapper"
     TARGET juce_audio_plugin_client_VST3
     MODULE ${celvaneModulesPath}/juce_audio_plugin_client
@@ -88,7 +92,8 @@ celvane_patch_framework(NAME "VST3 wrapper"
     FILES VST3/juce_VST3_Wrapper.cpp
     LINK utility
     PATCHES ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data-bounds.patch
-            ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-midi-controller-points.patch)
+            ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-midi-controller-points.patch
+            ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-deferred-restart.patch)
 
 # The LV2 client writes the bundle's Turtle files itself. It gave each menu parameter the normalised
 # positions 0, 1/11, 2/11 ... as its scale points while declaring the parameter's own range (Tonic
