@@ -104,10 +104,7 @@ celvane_patch_framework(NAME "VST3 wrapper"
 # factory sound 0, not on the defaults, and a restored state or preset leaves unsent whatever it did
 # not change, so the host showed (and wrote back) other values than those playing. The client now
 # sends every value in the first run, after every restore and when the host sends patch:Get, and
-# sends back a value the parameter snapped. The third: the client declares no thread-safe restore,
-# yet Ardour 7 restores an LV2 preset while it runs the plug-in, and loading a few presets in a row
-# corrupted the heap; a restore now holds the processor's callback lock, and a run that finds it held
-# plays that block silent instead of waiting. Everything else the client includes comes from the
+# sends back a value the parameter snapped. Everything else the client includes comes from the
 # module path by name.
 celvane_patch_framework(NAME "LV2 client"
     TARGET juce_audio_plugin_client_LV2
@@ -116,8 +113,7 @@ celvane_patch_framework(NAME "LV2 client"
     SOURCE juce_audio_plugin_client_LV2.cpp
     FILES LV2/juce_LV2_Client.cpp
     PATCHES ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-turtle.patch
-            ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-parameter-announce.patch
-            ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-restore-apart.patch)
+            ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-parameter-announce.patch)
 
 # The GIF reader read two bytes before its buffer on its first block. On Linux it decodes the
 # framework's own dragging hand, which an external drag (a MIDI clip dragged out of the window) shows,
