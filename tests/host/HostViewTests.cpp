@@ -229,6 +229,17 @@ TEST (Lv2HostView, FactoryPresetsPlayAsTheirVst3Files)
         lv2->setCurrentProgram (programNamed (*lv2, name));
         ASSERT_TRUE (loadPresetFile (*vst3, juce::File (CELVANE_VST3_PRESETS).getChildFile (juce::String (name) + ".vstpreset"))) << name;
 
+        // The host then writes back what it shows for every parameter, as its automation lanes and
+        // generic controls do: a view that missed some of the preset's values would change the sound.
+        // The VST3's notice that its values changed arrives through the message loop, after the call.
+        hosted::render (*lv2, 512, 512);
+        hosted::render (*vst3, 512, 512);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        for (auto* plugin : { lv2.get(), vst3.get() })
+            for (const auto& parameterName : hosted::ownParameterNames())
+                if (auto* shown = hosted::named (*plugin, parameterName))
+                    shown->setValueNotifyingHost (shown->getValue());
+
         const auto fromLv2 = play (*lv2);
         const auto fromVst3 = play (*vst3);
         EXPECT_GT (fromVst3.getMagnitude (0, fromVst3.getNumSamples()), 0.01f) << name;
