@@ -67,7 +67,8 @@ ardour() {
 # Both formats in one session: their lists, and every named preset loaded from them in turn.
 log="$work/ardour.log"
 ardour "$log" CELVANE_SESSION="$work/session" CELVANE_PRESETS="$sounds"
-grep ' loaded: ' "$log"
+grep ' loaded: \|session restored' "$log"
+grep -q '^session restored' "$log" || fail "Ardour did not restore the saved session"
 
 listed() { grep "^$1 preset: " "$log" | sed "s/^$1 preset: //"; }
 [ "$(listed VST3 | wc -l)" -eq "$factory" ] || fail "Ardour lists $(listed VST3 | wc -l) VST3 presets, not the $factory factory files"

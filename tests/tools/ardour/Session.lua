@@ -77,4 +77,14 @@ for _, format in ipairs (formats) do
 		::next::
 	end
 end
+-- The session as saved, opened again: each instrument's state goes back through the same calls a
+-- preset takes, within the same time limit.
+if not os.getenv ("CELVANE_EXPORTS") then
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+	local started = os.clock ()
+	io.stdout:flush ()
+	if not load_session (session_folder, "celvane") then fail ("the saved session did not open") end
+	print (string.format ("session restored (%.3f s)", os.clock () - started))
+end
 print ("done")
