@@ -32,9 +32,12 @@ cp -R "$artefacts/LV2/Celvane.lv2" "$HOME/.lv2/"
 vst3Presets="$HOME/.vst3/presets/Yelvo Audio/Celvane"
 mkdir -p "$vst3Presets"
 for preset in build/presets/VST3/*.vstpreset; do
-    rm -f "$vst3Presets"/*/"$(basename "$preset")"
+    for old in "$vst3Presets"/*/"$(basename "$preset")"; do
+        [ -f "$old" ] || continue
+        rm -f "$old"
+        rmdir "$(dirname "$old")" 2>/dev/null || true
+    done
 done
-find "$vst3Presets" -mindepth 1 -type d -empty -delete
 cp build/presets/VST3/*.vstpreset "$vst3Presets/"
 
 mkdir -p out
