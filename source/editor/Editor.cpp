@@ -500,9 +500,11 @@ void CelvaneEditor::updateIndicators()
     const bool metersMoved = std::abs (left - meterLeft) > 0.0001f || std::abs (right - meterRight) > 0.0001f;
     meterLeft = left;
     meterRight = right;
-    if (v != voices || metersMoved)
+    const int limit = processor.playSettings().voices;
+    if (v != voices || limit != voiceLimit || metersMoved)
         repaintDesign (juce::Rectangle<float>::leftTopRightBottom (750.0f, 546.0f, 980.0f, 660.0f));
     voices = v;
+    voiceLimit = limit;
 
     if (statusTicks > 0 && --statusTicks == 0)
     {

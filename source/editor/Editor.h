@@ -210,6 +210,7 @@ private:
     int shownRevision = -1;
     int statusTicks = 0;
     int voices = 0;
+    int voiceLimit = celvane::PlaySettings::mostVoices; // the play settings' voice count, shown beside it
     float meterLeft = 0.0f, meterRight = 0.0f;
     // The play settings: the header's button opens the panel; the badge beside the maker's name shows MPE.
     juce::TextButton playButton;
