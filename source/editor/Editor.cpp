@@ -165,8 +165,17 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     playButton.setTitle ("Play settings");
     playButton.setTooltip ("Play settings: voice mode, glide, voices, velocity curve, master tune and MPE");
     playButton.setClickingTogglesState (false);
-    playButton.onClick = [this] { playPanel.open (! playPanel.isVisible()); };
-    playPanel.onClose = [this] { playButton.grabKeyboardFocus(); };
+    playButton.onClick = [this]
+    {
+        playPanel.open (! playPanel.isVisible());
+        playButton.setToggleState (playPanel.isVisible(), juce::dontSendNotification);
+    };
+    playPanel.onClose = [this]
+    {
+        playButton.setToggleState (false, juce::dontSendNotification);
+        if (playButton.isShowing())
+            playButton.grabKeyboardFocus();
+    };
     addAndMakeVisible (playButton);
     addChildComponent (playPanel);
     addChildComponent (mpeBadge);

@@ -132,7 +132,7 @@ bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey && playPanel.isVisible())
     {
-        playPanel.open (false);
+        playPanel.close();
         return true;
     }
     if (! key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())

@@ -20,6 +20,8 @@ public:
 
     /** Shows the panel with the first control focused, or hides it. Message thread, as is all below. */
     void open (bool show);
+    /** Hides the panel and tells onClose, as Escape and the close button do. */
+    void close();
     /** Brings the controls up to date with the processor; does nothing when nothing changed. */
     void refresh();
 
@@ -51,7 +53,6 @@ public:
 
 private:
     void timerCallback() override { refresh(); }
-    void close();
     /** The settings the controls show, written to the processor as one step. */
     void push();
     void prepare (juce::Slider& slider, const juce::String& title, const juce::String& tip);

@@ -58,6 +58,7 @@ TEST_F (PlayWindow, TheHeaderButtonOpensItAndEscapeClosesIt)
     probe.playButton().triggerClick();
     pump();
     EXPECT_FALSE (panel.isVisible()) << "the button toggles";
+    EXPECT_FALSE (probe.playButton().getToggleState());
 }
 
 TEST_F (PlayWindow, EveryControlHasATitleAndATooltip)
