@@ -176,3 +176,33 @@ TEST (PlaySession, AChordPlaysItsTopToneInTheMonoModes)
         EXPECT_EQ (processor.activeVoices.load(), 1);
     }
 }
+
+TEST (PlaySession, TheSequencerPlaysThroughTheOneVoice)
+{
+    for (const auto mode : { celvane::PlaySettings::VoiceMode::mono, celvane::PlaySettings::VoiceMode::legato })
+    {
+        SCOPED_TRACE ((int) mode);
+        CelvaneProcessor processor;
+        processor.sequence.load (5);
+        processor.sequence.set ("seqClock", 1.0f); // internal clock
+        celvane::PlaySettings s;
+        s.voiceMode = mode;
+        processor.setPlay (s);
+        processor.prepareToPlay (48000.0, 512);
+        int mostVoices = 0;
+        float loudest = 0.0f;
+        theory::KeySet heard;
+        for (int b = 0; b < 200; ++b) // about two seconds
+        {
+            const auto buffer = renderBlock (processor, 512);
+            loudest = juce::jmax (loudest, buffer.getMagnitude (0, 0, 512));
+            mostVoices = juce::jmax (mostVoices, processor.activeVoices.load());
+            const auto keys = soundingKeys (processor);
+            for (int k = keys.lowest(); k >= 0; k = keys.above (k))
+                heard.set (k, true);
+        }
+        EXPECT_GT (loudest, 0.01f);
+        EXPECT_LE (mostVoices, 1);
+        EXPECT_GT (heard.size(), 1) << "the pattern's notes follow one another";
+    }
+}
