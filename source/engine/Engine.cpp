@@ -291,9 +291,8 @@ void Engine::glideFrom (Voice& v, float fromHz) noexcept
     v.glidePerSample = v.glideSemitones / (playSettings.glideSeconds * sampleRate);
 }
 
-void Engine::monoNoteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
+void Engine::forgetNote (int channel, int keyIndex, unsigned long long noteId) noexcept
 {
-    // The note joins the held keys as the most recent; a chord tone of the same note replaces it.
     int kept = 0;
     for (int i = 0; i < numHeldNotes; ++i)
     {
@@ -302,48 +301,51 @@ void Engine::monoNoteOn (int channel, int key, float velocity, int keyIndex, uns
             heldNotes[kept++] = h;
     }
     numHeldNotes = kept;
+}
+
+void Engine::moveTo (Voice& v, const HeldNote& note) noexcept
+{
+    // The sounding voice takes the note over: its envelopes run on, its pitch glides from where it is.
+    const float fromHz = pitchOf (v);
+    retireColumns();
+    v.channel = note.channel;
+    v.key = note.key;
+    v.keyIndex = note.keyIndex;
+    v.noteId = note.noteId;
+    v.frequency = keyFrequencies[(std::size_t) note.key];
+    v.followsChannel = true;
+    glideFrom (v, fromHz);
+    lastKey = note.key;
+}
+
+void Engine::monoNoteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
+{
+    // The note joins the held keys as the most recent (a chord tone of the same note takes its place).
+    forgetNote (channel, keyIndex, noteId);
     if (numHeldNotes == mostHeldNotes)
     {
         std::copy (heldNotes + 1, heldNotes + mostHeldNotes, heldNotes);
         --numHeldNotes;
     }
-    heldNotes[numHeldNotes++] = { channel, key, keyIndex, noteId, velocity };
+    const HeldNote note { channel, key, keyIndex, noteId, velocity };
+    heldNotes[numHeldNotes++] = note;
 
     Voice& v = voices[0];
     const bool overlapping = v.active && v.held;
-    const bool glides = playSettings.glideMode == PlaySettings::GlideMode::always || overlapping;
     if (overlapping && playSettings.voiceMode == PlaySettings::VoiceMode::legato)
     {
-        // The sounding voice moves to the key: its envelopes run on, its pitch glides from where it is.
-        const float fromHz = pitchOf (v);
-        retireColumns();
-        v.channel = channel;
-        v.key = key;
-        v.keyIndex = keyIndex;
-        v.noteId = noteId;
-        v.frequency = keyFrequencies[(std::size_t) key];
-        v.followsChannel = true;
-        glideFrom (v, fromHz);
-        lastKey = key;
+        moveTo (v, note);
         return;
     }
     float fromHz = 0.0f;
-    if (glides)
+    if (playSettings.glideMode == PlaySettings::GlideMode::always || overlapping)
         fromHz = v.active ? pitchOf (v) : lastKey >= 0 ? keyFrequencies[(std::size_t) lastKey] : 0.0f;
     start (v, channel, key, velocity, keyIndex, noteId, fromHz);
 }
 
 void Engine::monoRelease (int channel, int keyIndex, unsigned long long noteId)
 {
-    int kept = 0;
-    for (int i = 0; i < numHeldNotes; ++i)
-    {
-        const HeldNote& h = heldNotes[i];
-        if (! (h.channel == channel && h.keyIndex == keyIndex && h.noteId == noteId))
-            heldNotes[kept++] = h;
-    }
-    numHeldNotes = kept;
-
+    forgetNote (channel, keyIndex, noteId);
     Voice& v = voices[0];
     if (! (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId))
         return;
@@ -355,20 +357,9 @@ void Engine::monoRelease (int channel, int keyIndex, unsigned long long noteId)
     // Back to the most recent key still held: it counts as overlapping, so it glides in either glide mode.
     const HeldNote back = heldNotes[numHeldNotes - 1];
     if (playSettings.voiceMode == PlaySettings::VoiceMode::legato)
-    {
-        const float fromHz = pitchOf (v);
-        retireColumns();
-        v.channel = back.channel;
-        v.key = back.key;
-        v.keyIndex = back.keyIndex;
-        v.noteId = back.noteId;
-        v.frequency = keyFrequencies[(std::size_t) back.key];
-        v.followsChannel = true;
-        glideFrom (v, fromHz);
-        lastKey = back.key;
-        return;
-    }
-    start (v, back.channel, back.key, back.velocity, back.keyIndex, back.noteId, pitchOf (v));
+        moveTo (v, back);
+    else
+        start (v, back.channel, back.key, back.velocity, back.keyIndex, back.noteId, pitchOf (v));
 }
 
 void Engine::forgetHeld (int channel) noexcept

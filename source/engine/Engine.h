@@ -303,6 +303,14 @@ public:
     std::atomic<float> orbitDisplay { 0.0f };
 
 private:
+    /** A key held in the mono modes, the note it started and its velocity (after the curve). */
+    struct HeldNote
+    {
+        int channel = 0, key = 0, keyIndex = -1;
+        unsigned long long noteId = 0;
+        float velocity = 0.0f;
+    };
+
     /** One chunk of at most 32 samples; false when the engine idled through it (the chunk is silent). */
     bool renderChunk (float* left, float* right, int n);
     void renderVoices (float* left, float* right, int n);
@@ -319,6 +327,10 @@ private:
     static float pitchOf (const Voice& v) noexcept;
     void monoNoteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId);
     void monoRelease (int channel, int keyIndex, unsigned long long noteId);
+    /** Removes the held keys of this note. */
+    void forgetNote (int channel, int keyIndex, unsigned long long noteId) noexcept;
+    /** Legato: the sounding voice v takes note over without restarting, gliding there. */
+    void moveTo (Voice& v, const HeldNote& note) noexcept;
     void releaseVoice (Voice& v) noexcept;
     /** The mono modes forget the held keys of channel (all notes off, all sound off). */
     void forgetHeld (int channel) noexcept;
@@ -374,12 +386,6 @@ private:
     // Play settings and the note memory of the mono modes.
     PlaySettings playSettings {};
     int lastKey = -1; // the last key played, where a glide starts from
-    struct HeldNote
-    {
-        int channel = 0, key = 0, keyIndex = -1;
-        unsigned long long noteId = 0;
-        float velocity = 0.0f;
-    };
     static constexpr int mostHeldNotes = 32; // past this the oldest held key is forgotten
     HeldNote heldNotes[mostHeldNotes] {};
     int numHeldNotes = 0;
