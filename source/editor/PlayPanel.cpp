@@ -29,6 +29,8 @@ PlayPanel::PlayPanel (CelvaneProcessor& owner, EditHistory& edits) : processor (
     setTitle ("Play settings");
     setDescription ("How notes are played: voice mode, glide, voices, velocity, master tune and MPE");
     setWantsKeyboardFocus (true);
+    // Tab moves among the panel's own controls while it is open.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     prepare (voiceMode, "Voice mode",
              "Poly: a voice per key. Mono: one voice, each new key restarts its envelopes. Legato: one voice "
@@ -250,7 +252,6 @@ PlayPanel::Badge::Badge (CelvaneProcessor& owner) : processor (owner)
 {
     setTitle ("MPE on");
     setTooltip ("Expressive (MPE) playing is on: each note's own channel bends, presses and slides it");
-    setInterceptsMouseClicks (false, false);
     startTimerHz (refreshHz);
     timerCallback();
 }
