@@ -142,8 +142,11 @@ TEST (Vst3Play, MonoModesSoundOneKeyOfManyAndReturnToTheHeldOne)
         // Only the last key sounds at each moment, whatever else is held.
         for (int k = 0; k < 5; ++k)
             for (int other = 0; other < 5; ++other)
-                if (other != k)
-                    EXPECT_LT (toneOf (left, 0.3 + 0.5 * k, keys[other]), 0.003 * full) << keys[k] << " " << keys[other];
+            {
+                if (other == k)
+                    continue;
+                EXPECT_LT (toneOf (left, 0.3 + 0.5 * k, keys[other]), 0.003 * full) << keys[k] << " " << keys[other];
+            }
         // Letting go of 67 returns to 64, the most recent key still held; letting go of 64 then to 60.
         EXPECT_GT (toneOf (left, 3.2, 64), 0.9 * full);
         EXPECT_LT (toneOf (left, 3.2, 67), 0.003 * full);
