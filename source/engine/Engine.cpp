@@ -389,11 +389,13 @@ void Engine::play (const PlaySettings& given) noexcept
     playSettings = next;
     if (next.a4Hz != before.a4Hz)
         applyMasterTune();
-    // Voices left without a place fade out as in a release (they were held by keys that no longer count).
+    // Voices left without a place fade out as in a release. Another voice mode starts afresh: every voice
+    // is released and the held keys are forgotten (their notes belong to the other way of playing).
     const bool modeChanged = next.voiceMode != before.voiceMode;
+    if (modeChanged)
+        numHeldNotes = 0;
     const int keep = modeChanged ? 0 : next.voices;
     if (modeChanged || next.voices < before.voices)
-    {
         for (int i = keep; i < numVoices; ++i)
             if (voices[i].active && ! voices[i].releasing)
             {
@@ -401,8 +403,6 @@ void Engine::play (const PlaySettings& given) noexcept
                 voices[i].held = voices[i].sustained = false;
                 voices[i].releasing = true;
             }
-        numHeldNotes = 0;
-    }
 }
 
 void Engine::applyMasterTune() noexcept

@@ -243,7 +243,7 @@ public:
     void reset();
 
     /** How notes are played (voice mode, glide, voice count, velocity curve, A4); bounded on entry. A lower
-        voice count, or another voice mode, releases the voices it leaves no place for. Audio thread. */
+        voice count releases the voices past it; another voice mode releases every voice. Audio thread. */
     void play (const PlaySettings& settings) noexcept;
     const PlaySettings& playing() const noexcept { return playSettings; }
 

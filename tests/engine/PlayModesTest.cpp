@@ -285,4 +285,24 @@ TEST (EnginePlayModes, MasterTuneMovesEveryTuning)
         }
     }
 }
+
+TEST (EnginePlayModes, AnotherVoiceModeReleasesEveryVoiceAndAVoiceCountKeepsTheHeldKeys)
+{
+    auto engine = makeEngine (drySound());
+    for (int key : { 60, 64, 67 })
+        engine->noteOn (0, key, 1.0f, key, (unsigned long long) key);
+    ASSERT_EQ (engine->voicesInUse(), 3);
+    PlaySettings mono;
+    mono.voiceMode = PlaySettings::VoiceMode::mono;
+    engine->play (mono);
+    EXPECT_TRUE (engine->soundingKeys().empty()) << "the poly notes are released";
+
+    for (int key : { 48, 52 })
+        engine->noteOn (0, key, 1.0f, key, (unsigned long long) key);
+    mono.voices = 3; // means nothing to one voice, and forgets no held key
+    engine->play (mono);
+    engine->releaseTrigger (0, 52, 52);
+    EXPECT_EQ (engine->voice (0).key, 48);
+    EXPECT_TRUE (engine->voice (0).held);
+}
 } // namespace celvane::testing
