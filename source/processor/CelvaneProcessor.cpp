@@ -222,7 +222,7 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (truncated (echoSyncValue) != 0)
         values[celvane::sound::echoTime] = synchronisedEchoMs (position);
     engine.parameters (values, trimDb.load (std::memory_order_relaxed));
-    engine.play (playSettings());
+    takePlaySettings();
     controllers.beginBlock (engine);
     if (tuningExchange.fetch (liveTuning))
         engine.tune (liveTuning.hz);
@@ -392,6 +392,8 @@ void CelvaneProcessor::setPlay (const celvane::PlaySettings& given)
     const auto s = given.bounded();
     if (s == playSettings())
         return;
+    // Odd while the fields are written, so the audio thread never plays half of a change.
+    playRevision.fetch_add (1);
     playVoiceMode.store ((int) s.voiceMode);
     playGlideSeconds.store (s.glideSeconds);
     playGlideMode.store ((int) s.glideMode);
@@ -400,6 +402,19 @@ void CelvaneProcessor::setPlay (const celvane::PlaySettings& given)
     playFixedVelocity.store (s.fixedVelocity);
     playA4Hz.store (s.a4Hz);
     playRevision.fetch_add (1);
+}
+
+void CelvaneProcessor::takePlaySettings() noexcept
+{
+    const int revision = playRevision.load (std::memory_order_acquire);
+    if (revision == playedRevision || revision % 2 != 0)
+        return; // unchanged, or being written: the next block takes it
+    const auto s = playSettings();
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (playRevision.load (std::memory_order_relaxed) != revision)
+        return;
+    engine.play (s);
+    playedRevision = revision;
 }
 
 void CelvaneProcessor::startNote (int channel, int note, float velocity, int keyIndex, unsigned long long noteId, int source)

@@ -96,7 +96,7 @@ public:
     /** Makes settings (bounded first) the session's; the audio thread plays them from its next block.
         Message thread. */
     void setPlay (const celvane::PlaySettings& settings);
-    std::atomic<int> playRevision { 0 }; // raised by every change of the play settings
+    std::atomic<int> playRevision { 0 }; // raised by every change of the play settings (odd while one is written)
 
     /** The engine's orbit phase 0..1 for the flight pad's satellite; an atomic load, any thread. */
     float orbitPhase() const noexcept { return engine.orbitDisplay.load (std::memory_order_relaxed); }
@@ -141,6 +141,8 @@ private:
 
     void renderUntil (juce::AudioBuffer<float>& buffer, int& done, int target);
     void startNote (int channel, int note, float velocity, int keyIndex, unsigned long long noteId, int source);
+    /** Hands the engine the play settings when they changed and no change is being written. Audio thread. */
+    void takePlaySettings() noexcept;
     void clearKeys() noexcept;
     const juce::AudioPlayHead::PositionInfo* fetchPosition (juce::AudioPlayHead::PositionInfo& storage);
     float synchronisedEchoMs (const juce::AudioPlayHead::PositionInfo* position);
@@ -169,6 +171,7 @@ private:
     std::atomic<int> playVoiceMode { 0 }, playGlideMode { 0 }, playVoices { celvane::PlaySettings::mostVoices };
     std::atomic<int> playCurve { (int) celvane::PlaySettings::VelocityCurve::linear }, playFixedVelocity { 100 };
     std::atomic<float> playGlideSeconds { 0.0f }, playA4Hz { celvane::PlaySettings::defaultA4Hz };
+    int playedRevision = -1; // the revision the engine plays; audio thread only
 
     // The session's table reaches the audio thread through the exchange; MIDI tuning messages then
     // change the audio thread's own copy in place.

@@ -121,7 +121,9 @@ TEST_F (PlayWindow, EachChangeIsOneStepOfTheHistory)
         undo();
         EXPECT_FALSE (cases[i].changed (processor));
         if (i > 0)
+        {
             EXPECT_TRUE (cases[i - 1].changed (processor));
+        }
         panel.refresh();
     }
     EXPECT_TRUE (processor.playSettings().isDefault());
