@@ -1,5 +1,5 @@
-// Engine cost at 48 kHz in 256- and 32-sample blocks: full polyphony with the default sound and with every
-// effect module on (also at 96 kHz), the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
+// Engine cost at 48 kHz in 256- and 32-sample blocks: full polyphony with the default sound (also with every
+// voice gliding) and with every effect module on (also at 96 kHz), the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
 // rendered per CPU second.
 #include "engine/Engine.h"
 #include "engine/EngineTestSupport.h"
@@ -22,10 +22,12 @@ constexpr double sampleRate = 48000.0;
 // The same sound the effect tests switch every module on with.
 using celvane::testing::allEffectsSound;
 
-std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices, double rate = sampleRate)
+std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices, double rate = sampleRate,
+                                    const celvane::PlaySettings& play = {})
 {
     auto engine = std::make_unique<Engine>();
     engine->prepare (rate, values, 0.0f);
+    engine->play (play);
     for (int i = 0; i < voices; ++i)
         engine->noteOn (i % 16, 36 + 2 * i, 0.5f + 0.02f * (float) i, 36 + 2 * i, (unsigned long long) i);
     // Past the attack and strike, into the steady state a held chord spends most of its time in.
@@ -42,10 +44,11 @@ void report (benchmark::State& state, int blockSize, double rate = sampleRate)
     state.counters["realTime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
 }
 
-void renderEngine (benchmark::State& state, const SoundValues& values, int voices, double rate = sampleRate)
+void renderEngine (benchmark::State& state, const SoundValues& values, int voices, double rate = sampleRate,
+                   const celvane::PlaySettings& play = {})
 {
     const int blockSize = (int) state.range (0);
-    auto engine = engineWith (values, voices, rate);
+    auto engine = engineWith (values, voices, rate, play);
     std::vector<float> left ((std::size_t) blockSize), right ((std::size_t) blockSize);
     const juce::ScopedNoDenormals noDenormals; // as the processor's block callback
     for (auto _ : state)
@@ -63,6 +66,14 @@ void renderEngine (benchmark::State& state, const SoundValues& values, int voice
 void BM_VoicesDefault (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 24); }
 void BM_VoicesAllEffects (benchmark::State& state) { renderEngine (state, allEffectsSound(), 24); }
 void BM_VoicesAllEffects96k (benchmark::State& state) { renderEngine (state, allEffectsSound(), 24, 96000.0); }
+// Every voice gliding from the key before it for the whole run: five-second glides, a run of at most
+// 3.2 s of audio after the 1.07 s start (see the iteration counts below).
+void BM_VoicesGliding (benchmark::State& state)
+{
+    celvane::PlaySettings play;
+    play.glideSeconds = 5.0f;
+    renderEngine (state, celvane::defaultValues(), 24, sampleRate, play);
+}
 void BM_OneVoice (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 1); }
 void BM_Idle (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 0); }
 
@@ -118,6 +129,8 @@ double slowestRate (const std::vector<double>& v) { return *std::max_element (v.
 #define CELVANE_ENGINE_BENCHMARK(name) BENCHMARK (name)->ComputeStatistics ("min", fastest)->ComputeStatistics ("best", slowestRate)
 
 CELVANE_ENGINE_BENCHMARK (BM_VoicesDefault)->Arg (256)->Arg (32);
+CELVANE_ENGINE_BENCHMARK (BM_VoicesGliding)->Arg (256)->Iterations (600);
+CELVANE_ENGINE_BENCHMARK (BM_VoicesGliding)->Arg (32)->Iterations (4800);
 CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
 CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects96k)->Arg (256);
 CELVANE_ENGINE_BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);

@@ -62,6 +62,11 @@ EditHistory::Snapshot EditHistory::capture (bool withComparison) const
     snapshot.trimDb = processor.trimDb.load();
     snapshot.tuningRevision = processor.tuningRevision.load();
     snapshot.tuning = processor.tuning();
+    snapshot.play = processor.playSettings();
+    const auto midi = processor.controllers.settings();
+    snapshot.mpe = (int) midi.mpe;
+    snapshot.memberBendRange = midi.memberBendRange;
+    snapshot.bendRange = midi.bendRange;
     if (withComparison && readComparison)
         snapshot.comparison = readComparison();
     return snapshot;
@@ -92,7 +97,8 @@ void EditHistory::close()
     const auto& a = step.before;
     const auto& b = step.after;
     if (a.values == b.values && a.name == b.name && a.factory == b.factory && a.trimDb == b.trimDb
-        && a.tuningRevision == b.tuningRevision && a.comparison == b.comparison)
+        && a.tuningRevision == b.tuningRevision && a.play == b.play && a.mpe == b.mpe
+        && a.memberBendRange == b.memberBendRange && a.bendRange == b.bendRange && a.comparison == b.comparison)
     {
         changed(); // a press that moved nothing leaves no step
         return;
@@ -169,6 +175,12 @@ void EditHistory::apply (const Snapshot& target, const Snapshot& other)
         juce::String reason;
         processor.retune (target.tuning, reason);
     }
+    if (target.play != other.play)
+        processor.setPlay (target.play);
+    if (target.mpe != other.mpe)
+        processor.controllers.setMpe ((celvane::ExpressionSettings::Mpe) target.mpe);
+    if (target.memberBendRange != other.memberBendRange || target.bendRange != other.bendRange)
+        processor.controllers.setBendRanges (target.memberBendRange, target.bendRange);
     if (target.comparison.has_value() && applyComparison)
         applyComparison (*target.comparison);
 }

@@ -1,6 +1,6 @@
 // The window's undo and redo. Every edit made in the window becomes one step: parameter change gestures
 // (a dial drag, a pad edit, a menu choice) and the window's own operations opened as an Edit (sounds,
-// the session's tuning).
+// the session's tuning, the play settings).
 // Message thread only; host automation sends no gestures and so is never recorded.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../engine/PlaySettings.h"
 #include "../processor/SessionTuning.h"
 
 class CelvaneProcessor;
@@ -38,7 +39,8 @@ public:
     void setComparison (std::function<Comparison()> read, std::function<void (const Comparison&)> apply);
 
     /** One step around a window operation: every change made while it lives (parameters, the sound's
-        name, factory index and trim, the session's tuning, and the slots when asked) is undone together.
+        name, factory index and trim, the session's tuning, play settings, MPE mode and bend ranges, and
+        the slots when asked) is undone together.
         Edits nest. */
     class Edit
     {
@@ -76,6 +78,9 @@ private:
         // The texts are shared, not copied; the revision tells a retune apart without comparing them.
         celvane::SessionTuning tuning;
         int tuningRevision = 0;
+        // The play settings and the MIDI settings the play panel shows (MPE mode, both bend ranges).
+        celvane::PlaySettings play;
+        int mpe = 0, memberBendRange = 0, bendRange = 0;
         std::optional<Comparison> comparison;
     };
     struct Step

@@ -99,7 +99,10 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       keyboard (owner),
       harmonyPanel (owner),
       sequencePanel (owner.sequence),
-      tooltips (this, 600)
+      tooltips (this, 600),
+      playButton ("Play"),
+      playPanel (owner, history),
+      mpeBadge (owner)
 {
     keyboard.refresh();
 
@@ -157,6 +160,25 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     addAndMakeVisible (about.openButton);
     about.openButton.setBounds (893, 10, 76, 32);
     addChildComponent (about);
+
+    playButton.setComponentID ("play");
+    playButton.setTitle ("Play settings");
+    playButton.setTooltip ("Play settings: voice mode, glide, voices, velocity curve, master tune and MPE");
+    playButton.setClickingTogglesState (false);
+    playButton.onClick = [this]
+    {
+        playPanel.open (! playPanel.isVisible());
+        playButton.setToggleState (playPanel.isVisible(), juce::dontSendNotification);
+    };
+    playPanel.onClose = [this]
+    {
+        playButton.setToggleState (false, juce::dontSendNotification);
+        if (playButton.isShowing())
+            playButton.grabKeyboardFocus();
+    };
+    addAndMakeVisible (playButton);
+    addChildComponent (playPanel);
+    addChildComponent (mpeBadge);
 
     for (auto* c : std::initializer_list<juce::Component*> { &inspireButton, &evolveButton, &undoButton, &redoButton })
         addAndMakeVisible (c);
@@ -325,9 +347,12 @@ void CelvaneEditor::resized()
     const Place places[] = {
         { &browseButton, { 177, 10, 89, 32 } },
         { &previousButton, { 272, 10, 30, 32 } },
-        { &soundMenu, { 307, 10, 232, 32 } },
-        { &nextButton, { 544, 10, 30, 32 } },
-        { &favouriteButton, { 579, 10, 33, 32 } },
+        { &soundMenu, { 307, 10, 178, 32 } },
+        { &nextButton, { 490, 10, 30, 32 } },
+        { &favouriteButton, { 525, 10, 33, 32 } },
+        { &playButton, { 566, 10, 56, 32 } },
+        { &playPanel, { 170, 62, 640, 412 } },
+        { &mpeBadge, { 61, 31, 34, 14 } },
         { &compareA, { 632, 10, 31, 32 } },
         { &compareB, { 666, 10, 31, 32 } },
         { &copyButton, { 701, 10, 54, 32 } },
@@ -485,9 +510,11 @@ void CelvaneEditor::updateIndicators()
     const bool metersMoved = std::abs (left - meterLeft) > 0.0001f || std::abs (right - meterRight) > 0.0001f;
     meterLeft = left;
     meterRight = right;
-    if (v != voices || metersMoved)
+    const int limit = processor.playSettings().voices;
+    if (v != voices || limit != voiceLimit || metersMoved)
         repaintDesign (juce::Rectangle<float>::leftTopRightBottom (750.0f, 546.0f, 980.0f, 660.0f));
     voices = v;
+    voiceLimit = limit;
 
     if (statusTicks > 0 && --statusTicks == 0)
     {

@@ -16,6 +16,7 @@
 #include "InstrumentAbout.h"
 #include "LibraryPanel.h"
 #include "PerformanceKeyboard.h"
+#include "PlayPanel.h"
 #include "SequencePanel.h"
 
 #include "../parameters/Specs.h"
@@ -209,7 +210,12 @@ private:
     int shownRevision = -1;
     int statusTicks = 0;
     int voices = 0;
+    int voiceLimit = celvane::PlaySettings::mostVoices; // the play settings' voice count, shown beside it
     float meterLeft = 0.0f, meterRight = 0.0f;
+    // The play settings: the header's button opens the panel; the badge beside the maker's name shows MPE.
+    juce::TextButton playButton;
+    PlayPanel playPanel;
+    PlayPanel::Badge mpeBadge;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CelvaneEditor)
 };

@@ -348,7 +348,7 @@ void CelvaneEditor::paintFooter (juce::Graphics& g)
     caption (g, "OUTPUT", 765.0f, 553.0f, ivory);
     g.setColour (muted);
     g.setFont (type (14.0f, false));
-    g.drawText (juce::String (voices) + " / 24 voices", juce::Rectangle<float> (839.0f, 553.0f, 120.0f, 20.0f),
+    g.drawText (juce::String (voices) + " / " + juce::String (voiceLimit) + " voices", juce::Rectangle<float> (839.0f, 553.0f, 120.0f, 20.0f),
                 juce::Justification::centredRight);
 
     g.setFont (type (12.0f, true));

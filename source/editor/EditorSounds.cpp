@@ -130,6 +130,11 @@ void CelvaneEditor::showComparison()
 
 bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress::escapeKey && playPanel.isVisible())
+    {
+        playPanel.close();
+        return true;
+    }
     if (! key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
         return false;
     const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());

@@ -60,8 +60,9 @@ Engine::Engine()
 {
     std::fill (std::begin (managers), std::end (managers), -1);
     std::fill (std::begin (bendRanges), std::end (bendRanges), defaultBendSemitones);
-    for (int key = 0; key < (int) keyFrequencies.size(); ++key)
-        keyFrequencies[(std::size_t) key] = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
+    for (int key = 0; key < (int) tunedFrequencies.size(); ++key)
+        tunedFrequencies[(std::size_t) key] = 440.0f * std::exp2 ((float) (key - 69) / 12.0f);
+    applyMasterTune();
     values = targetValues = defaultValues();
     prepare (48000.0, targetValues, 0.0f);
 }
@@ -139,6 +140,8 @@ void Engine::reset()
     orbitDisplay.store (0.0f, std::memory_order_relaxed);
     tailSamples = silentSamples = 0;
     voiceSerial = 0;
+    numHeldNotes = 0;
+    lastKey = -1;
     setEchoDelays (values[sound::echoTime]);
     holdGlides();
 }
@@ -162,6 +165,7 @@ void Engine::recover() noexcept
         v = Voice {};
     for (auto& v : fadingVoices)
         v = Voice {};
+    numHeldNotes = 0;
     values = targetValues;
     trimGain = trimGainTarget;
     clearEffects();
@@ -174,21 +178,31 @@ void Engine::recover() noexcept
 void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
 {
     jassert (channel >= 0 && channel < numChannels && key >= 0 && key < 128);
-    const float keyHz = keyFrequencies[(std::size_t) key];
-    if (! (keyHz > 0.0f))
+    if (! (keyFrequencies[(std::size_t) key] > 0.0f))
         return; // a key the tuning leaves unmapped
+    velocity = playSettings.curved (velocity);
+    if (playSettings.monophonic())
+    {
+        monoNoteOn (channel, key, velocity, keyIndex, noteId);
+        return;
+    }
     retireColumns();
 
+    const int count = playSettings.voices;
     int chosen = -1;
-    for (int i = 0; i < numVoices && chosen < 0; ++i)
-        if (! voices[i].active)
+    bool anyHeld = false;
+    for (int i = 0; i < count; ++i)
+    {
+        anyHeld = anyHeld || (voices[i].active && voices[i].held);
+        if (chosen < 0 && ! voices[i].active)
             chosen = i;
+    }
 
     if (chosen < 0)
     {
         // Steal the quietest releasing voice, else the oldest; ties keep the earlier voice.
         chosen = 0;
-        for (int i = 1; i < numVoices; ++i)
+        for (int i = 1; i < count; ++i)
         {
             const Voice& candidate = voices[i];
             const Voice& best = voices[chosen];
@@ -209,7 +223,16 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
         }
     }
 
-    Voice& v = voices[chosen];
+    // Each new voice glides from the last key played (in legato glide, only while a key is held).
+    float fromHz = 0.0f;
+    if (lastKey >= 0 && (playSettings.glideMode == PlaySettings::GlideMode::always || anyHeld))
+        fromHz = keyFrequencies[(std::size_t) lastKey];
+    start (voices[chosen], channel, key, velocity, keyIndex, noteId, fromHz);
+}
+
+void Engine::start (Voice& v, int channel, int key, float velocity, int keyIndex, unsigned long long noteId, float fromHz) noexcept
+{
+    retireColumns();
     if (v.active)
     {
         // The replaced voice goes on sounding while it fades out, so its sound ends without a corner. With
@@ -231,7 +254,9 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
     v.noteId = noteId;
     v.keyIndex = keyIndex;
     v.velocityGain = 0.84f * velocity + 0.16f;
-    v.frequency = keyHz;
+    v.frequency = keyFrequencies[(std::size_t) key];
+    glideFrom (v, fromHz);
+    lastKey = key;
     // A note starts where its channel's controllers stand now: a bend, pressure or expression sent just
     // before it (in the same tick, too) is heard from its first sample instead of gliding in.
     v.controls = heard (channel);
@@ -249,6 +274,142 @@ void Engine::noteOn (int channel, int key, float velocity, int keyIndex, unsigne
         for (auto& other : voices)
             if (&other != &v && other.active && other.channel == channel && other.releasing)
                 other.followsChannel = false;
+}
+
+float Engine::pitchOf (const Voice& v) noexcept
+{
+    return v.glideSemitones == 0.0f ? v.frequency : v.frequency * std::exp2 (v.glideSemitones / 12.0f);
+}
+
+void Engine::glideFrom (Voice& v, float fromHz) noexcept
+{
+    v.glideSemitones = v.glidePerSample = 0.0f;
+    if (! (fromHz > 0.0f) || ! (playSettings.glideSeconds > 0.0f) || fromHz == v.frequency)
+        return;
+    // Constant time: the distance is covered in the set time whatever its size, straight in pitch.
+    v.glideSemitones = 12.0f * std::log2 (fromHz / v.frequency);
+    v.glidePerSample = v.glideSemitones / (playSettings.glideSeconds * sampleRate);
+}
+
+void Engine::forgetNote (int channel, int keyIndex, unsigned long long noteId) noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < numHeldNotes; ++i)
+    {
+        const HeldNote& h = heldNotes[i];
+        if (! (h.channel == channel && h.keyIndex == keyIndex && h.noteId == noteId))
+            heldNotes[kept++] = h;
+    }
+    numHeldNotes = kept;
+}
+
+void Engine::moveTo (Voice& v, const HeldNote& note) noexcept
+{
+    // The sounding voice takes the note over: its envelopes run on, its pitch glides from where it is.
+    const float fromHz = pitchOf (v);
+    retireColumns();
+    v.channel = note.channel;
+    v.key = note.key;
+    v.keyIndex = note.keyIndex;
+    v.noteId = note.noteId;
+    v.frequency = keyFrequencies[(std::size_t) note.key];
+    v.followsChannel = true;
+    glideFrom (v, fromHz);
+    lastKey = note.key;
+}
+
+void Engine::monoNoteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId)
+{
+    // The note joins the held keys as the most recent (a chord tone of the same note takes its place).
+    forgetNote (channel, keyIndex, noteId);
+    if (numHeldNotes == mostHeldNotes)
+    {
+        std::copy (heldNotes + 1, heldNotes + mostHeldNotes, heldNotes);
+        --numHeldNotes;
+    }
+    const HeldNote note { channel, key, keyIndex, noteId, velocity };
+    heldNotes[numHeldNotes++] = note;
+
+    Voice& v = voices[0];
+    const bool overlapping = v.active && v.held;
+    if (overlapping && playSettings.voiceMode == PlaySettings::VoiceMode::legato)
+    {
+        moveTo (v, note);
+        return;
+    }
+    float fromHz = 0.0f;
+    if (playSettings.glideMode == PlaySettings::GlideMode::always || overlapping)
+        fromHz = v.active ? pitchOf (v) : lastKey >= 0 ? keyFrequencies[(std::size_t) lastKey] : 0.0f;
+    start (v, channel, key, velocity, keyIndex, noteId, fromHz);
+}
+
+void Engine::monoRelease (int channel, int keyIndex, unsigned long long noteId)
+{
+    forgetNote (channel, keyIndex, noteId);
+    Voice& v = voices[0];
+    if (! (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId))
+        return;
+    if (numHeldNotes == 0)
+    {
+        releaseVoice (v);
+        return;
+    }
+    // Back to the most recent key still held: it counts as overlapping, so it glides in either glide mode.
+    const HeldNote back = heldNotes[numHeldNotes - 1];
+    if (playSettings.voiceMode == PlaySettings::VoiceMode::legato)
+        moveTo (v, back);
+    else
+        start (v, back.channel, back.key, back.velocity, back.keyIndex, back.noteId, pitchOf (v));
+}
+
+void Engine::forgetHeld (int channel) noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < numHeldNotes; ++i)
+        if (heldNotes[i].channel != channel)
+            heldNotes[kept++] = heldNotes[i];
+    numHeldNotes = kept;
+}
+
+void Engine::releaseVoice (Voice& v) noexcept
+{
+    retireColumns();
+    const bool down = pedalDown (v.channel);
+    v.held = false;
+    v.sustained = down;
+    v.releasing = ! down;
+}
+
+void Engine::play (const PlaySettings& given) noexcept
+{
+    const PlaySettings next = given.bounded();
+    if (next == playSettings)
+        return;
+    const PlaySettings before = playSettings;
+    playSettings = next;
+    if (next.a4Hz != before.a4Hz)
+        applyMasterTune();
+    // Voices left without a place fade out as in a release. Another voice mode starts afresh: every voice
+    // is released and the held keys are forgotten (their notes belong to the other way of playing).
+    const bool modeChanged = next.voiceMode != before.voiceMode;
+    if (modeChanged)
+        numHeldNotes = 0;
+    const int keep = modeChanged ? 0 : next.voices;
+    if (modeChanged || next.voices < before.voices)
+        for (int i = keep; i < numVoices; ++i)
+            if (voices[i].active && ! voices[i].releasing)
+            {
+                retireColumns();
+                voices[i].held = voices[i].sustained = false;
+                voices[i].releasing = true;
+            }
+}
+
+void Engine::applyMasterTune() noexcept
+{
+    const float ratio = playSettings.a4Hz / PlaySettings::defaultA4Hz;
+    for (std::size_t key = 0; key < keyFrequencies.size(); ++key)
+        keyFrequencies[key] = tunedFrequencies[key] * ratio;
 }
 
 Engine::Controls Engine::heard (int channel) const noexcept
@@ -290,6 +451,11 @@ namespace
 
 void Engine::releaseTrigger (int channel, int keyIndex, unsigned long long noteId)
 {
+    if (playSettings.monophonic())
+    {
+        monoRelease (channel, keyIndex, noteId);
+        return;
+    }
     retireColumns();
     for (auto& v : voices)
         if (v.active && v.held && v.channel == channel && v.keyIndex == keyIndex && v.noteId == noteId)
@@ -337,6 +503,7 @@ void Engine::controller (int channel, int number, int value)
             state.slide = 0.5f;
             break;
         case 123: // all notes off
+            forgetHeld (channel);
             retireColumns();
             for (auto& voice : voices)
                 // A voice already fading keeps fading: handing it to the pedal would snap it back to full level.
@@ -344,6 +511,7 @@ void Engine::controller (int channel, int number, int value)
                     release (voice, pedalDown (channel));
             break;
         case 120: // all sound off
+            forgetHeld (channel);
             retireColumns();
             for (auto& voice : voices)
             {
@@ -394,7 +562,8 @@ void Engine::route (int channel, int managerChannel, float bendRangeSemitones)
 void Engine::tune (const std::array<float, 128>& keyHz) noexcept
 {
     for (std::size_t key = 0; key < keyHz.size(); ++key)
-        keyFrequencies[key] = std::isfinite (keyHz[key]) && keyHz[key] > 0.0f ? keyHz[key] : 0.0f;
+        tunedFrequencies[key] = std::isfinite (keyHz[key]) && keyHz[key] > 0.0f ? keyHz[key] : 0.0f;
+    applyMasterTune();
 }
 
 theory::KeySet Engine::soundingKeys() const

@@ -4,6 +4,7 @@
 
 #include "../parameters/Specs.h"
 #include "../theory/KeySet.h"
+#include "PlaySettings.h"
 #include "SaturationLanes.h"
 #include "VoiceLanes.h"
 
@@ -223,6 +224,9 @@ public:
         bool levelsKnown = false;
         // Samples left of the fade of a voice taken over by a new note, while it goes on sounding; 0 otherwise.
         int stealFadeLeft = 0;
+        // A glide: semitones from the key's pitch where the last chunk ended, moving to 0 by glidePerSample.
+        float glideSemitones = 0.0f;
+        float glidePerSample = 0.0f;
     };
 
     Engine();
@@ -238,9 +242,16 @@ public:
     /** Frees every voice, neutralises the channels and clears the effect memories. */
     void reset();
 
-    /** Starts a voice (stealing one when all 24 sound). channel 0..15, key 0..127, velocity 0..1. */
+    /** How notes are played (voice mode, glide, voice count, velocity curve, A4); bounded on entry. A lower
+        voice count releases the voices past it; another voice mode releases every voice. Audio thread. */
+    void play (const PlaySettings& settings) noexcept;
+    const PlaySettings& playing() const noexcept { return playSettings; }
+
+    /** Starts a voice (stealing one when every voice of the count sounds). channel 0..15, key 0..127,
+        velocity 0..1 before the velocity curve. In the mono modes the one voice moves to the key. */
     void noteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId);
-    /** Releases every held voice of this channel started by this note. */
+    /** Releases every held voice of this channel started by this note; in the mono modes the voice
+        returns to the most recent key still held, if any. */
     void releaseTrigger (int channel, int keyIndex, unsigned long long noteId);
     /** Controllers 1, 11, 64, 120, 121, 123; value 0..127; others are ignored. */
     void controller (int channel, int number, int value);
@@ -292,12 +303,37 @@ public:
     std::atomic<float> orbitDisplay { 0.0f };
 
 private:
+    /** A key held in the mono modes, the note it started and its velocity (after the curve). */
+    struct HeldNote
+    {
+        int channel = 0, key = 0, keyIndex = -1;
+        unsigned long long noteId = 0;
+        float velocity = 0.0f;
+    };
+
     /** One chunk of at most 32 samples; false when the engine idled through it (the chunk is silent). */
     bool renderChunk (float* left, float* right, int n);
     void renderVoices (float* left, float* right, int n);
     void admit (const SoundValues& soundValues) noexcept;
     void recover() noexcept;
     void holdGlides() noexcept;
+    /** The key's frequency times the master tune, for every key. */
+    void applyMasterTune() noexcept;
+    /** Starts voice v on a note, the voice it held fading out; glides from fromHz when above 0. */
+    void start (Voice& v, int channel, int key, float velocity, int keyIndex, unsigned long long noteId, float fromHz) noexcept;
+    /** Sets the glide of v from fromHz to its key's pitch (none when fromHz is 0 or glides are off). */
+    void glideFrom (Voice& v, float fromHz) noexcept;
+    /** The pitch v sounds at now, glide included, bend not. */
+    static float pitchOf (const Voice& v) noexcept;
+    void monoNoteOn (int channel, int key, float velocity, int keyIndex, unsigned long long noteId);
+    void monoRelease (int channel, int keyIndex, unsigned long long noteId);
+    /** Removes the held keys of this note. */
+    void forgetNote (int channel, int keyIndex, unsigned long long noteId) noexcept;
+    /** Legato: the sounding voice v takes note over without restarting, gliding there. */
+    void moveTo (Voice& v, const HeldNote& note) noexcept;
+    void releaseVoice (Voice& v) noexcept;
+    /** The mono modes forget the held keys of channel (all notes off, all sound off). */
+    void forgetHeld (int channel) noexcept;
     /** Before the columns are rebuilt (a voice starts, ends or changes): the voices take their glides'
         starting points back from the columns. */
     void retireColumns() noexcept;
@@ -344,7 +380,15 @@ private:
     std::int64_t tailSamples = 0;
     std::int64_t silentSamples = 0;
     std::uint64_t voiceSerial = 0;
-    std::array<float, 128> keyFrequencies {};
+    std::array<float, 128> keyFrequencies {}; // the tuning's, moved by the master tune
+    std::array<float, 128> tunedFrequencies {}; // as the tuning gives them, at A4 = 440 Hz
+
+    // Play settings and the note memory of the mono modes.
+    PlaySettings playSettings {};
+    int lastKey = -1; // the last key played, where a glide starts from
+    static constexpr int mostHeldNotes = 32; // past this the oldest held key is forgotten
+    HeldNote heldNotes[mostHeldNotes] {};
+    int numHeldNotes = 0;
     double echoDelayLeft = 0.0, echoDelayRight = 0.0;
 
     // Effect chain.

@@ -413,6 +413,8 @@ namespace
             const Vec gainFrom = column (c.gainFrom), gainMove = gain - gainFrom;
             Vec fade = column (c.fade);
             const Vec fadeStep = column (c.fadeStep);
+            Vec pitch = column (c.pitchFrom);
+            const Vec pitchStep = column (c.pitchStep);
             const float* const rampShape = shared.rampShape;
 
             const Vec one = broadcast (1.0f), zero = broadcast (0.0f);
@@ -472,11 +474,19 @@ namespace
                 if constexpr (! settled)
                     bloomProgress = minimum (bloomProgress + bloomStep, one);
 
-                const Vec pitchDrop = struck ? one + dropRange * strike * dropFade : one;
+                Vec pitchDrop = struck ? one + dropRange * strike * dropFade : one;
+                // Held groups never glide in pitch (their every lane's pitch is 1), so they skip the multiplies.
+                Vec pitchNow = one;
+                if constexpr (gliding)
+                {
+                    pitch *= pitchStep;
+                    pitchNow = pitch;
+                    pitchDrop *= pitch;
+                }
 
                 const Vec modulator = struck ? sineAt (sine, phaseModulator) : zero;
                 // Above the rate the modulator is faded out; wrapping fully keeps its phase bounded there.
-                phaseModulator = wrap (phaseModulator + incrementModulator);
+                phaseModulator = wrap (phaseModulator + incrementModulator * pitchNow);
 
                 const Vec carrierA = carrierOf (tablesStart, shapeOffsets, phaseA, morph);
                 const Vec carrierB = carrierOf (tablesStart, shapeOffsets, phaseB, morph);
@@ -486,7 +496,7 @@ namespace
                 phaseA = wrap (phaseA + incrementA * pitchDrop);
                 phaseB = wrap (phaseB + incrementB * pitchDrop);
                 phaseFoundation = wrap (phaseFoundation + incrementFoundation * pitchDrop);
-                phasePartner = wrap (phasePartner + incrementPartner);
+                phasePartner = wrap (phasePartner + incrementPartner * pitchNow);
 
                 Vec struckPhase = phaseOvertone;
                 if constexpr (struck)
@@ -495,7 +505,7 @@ namespace
                     struckPhase = struckPhase < zero ? struckPhase + one : (struckPhase >= one ? struckPhase - one : struckPhase);
                 }
                 const Vec overtone = bloomProgress * (sineAt (sine, struckPhase) + partnerLevel * partner);
-                phaseOvertone = wrap (phaseOvertone + incrementOvertone);
+                phaseOvertone = wrap (phaseOvertone + incrementOvertone * pitchNow);
 
                 // Settled, the noise is the silent envelope itself: a zero the compiler cannot see, so the
                 // filter inputs below are formed exactly as while the noise sounds.
@@ -606,6 +616,7 @@ namespace
             for (int l = first; l < first + inGroup; ++l)
             {
                 fading = fading || c.fadeStep[l] != 0.0f;
+                moved = moved || c.pitchFrom[l] != 1.0f;
                 if (! shared.levelsMoving)
                     continue;
                 moved = moved || c.carrierFrom[l] != c.carrierLevel[l] || c.overtoneFrom[l] != c.overtoneLevel[l]

@@ -54,6 +54,10 @@ struct Columns
     // A voice taken over by a new note fades out along an S-curve: fade runs from 1 down to 0 by fadeStep
     // per sample and scales its gain by (3 - 2 fade) fade^2. For every other voice fade is 1 and fadeStep 0.
     float fade[capacity], fadeStep[capacity];
+    // A gliding voice's pitch over the chunk: its phase increments are scaled by pitchFrom x pitchStep^(i + 1)
+    // at sample i, from where the last chunk ended to exactly the chunk's own (1 at the last sample). Both
+    // are 1 for a voice that does not glide.
+    float pitchFrom[capacity], pitchStep[capacity];
 };
 
 /** What the chunk's preparation of the columns needs besides the voices: the sound's values and the

@@ -36,6 +36,7 @@ namespace
                 column[v] = 0.0f;
             c.noiseState[v] = 0;
             c.releasing[v] = 0;
+            c.pitchFrom[v] = c.pitchStep[v] = 1.0f;
             c.shapeOffset[v] = 0;
         }
     }
@@ -138,10 +139,28 @@ void Engine::renderVoices (float* left, float* right, int n)
 
         const Controls& ch = voice.controls;
         float f = voice.frequency;
+        const int v = count;
+        // A glide moves straight in pitch: the chunk ends at its point of the glide, and the lanes glide
+        // their phase increments there sample by sample from where the last chunk ended, so nothing steps.
+        float pitchFrom = 1.0f, pitchStep = 1.0f;
+        if (voice.glideSemitones != 0.0f)
+        {
+            const float before = voice.glideSemitones;
+            float after = before - voice.glidePerSample * (float) n;
+            if ((after > 0.0f) != (before > 0.0f))
+                after = 0.0f; // arrived: exactly on the key
+            voice.glideSemitones = after;
+            const float moved = (before - after) * (1.0f / 12.0f); // octaves in this chunk
+            pitchFrom = std::exp2 (moved);
+            pitchStep = std::exp2 (-moved / (float) n);
+            if (after != 0.0f)
+                f *= std::exp2 (after * (1.0f / 12.0f));
+        }
+        c.pitchFrom[v] = pitchFrom;
+        c.pitchStep[v] = pitchStep;
         if (ch.bendSemitones != 0.0f)
             f *= std::exp2 (ch.bendSemitones / 12.0f);
 
-        const int v = count;
         inputs.frequency[v] = f;
         inputs.seed[v] = voice.seed;
         inputs.modulation[v] = ch.modulation;

@@ -222,6 +222,7 @@ void CelvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (truncated (echoSyncValue) != 0)
         values[celvane::sound::echoTime] = synchronisedEchoMs (position);
     engine.parameters (values, trimDb.load (std::memory_order_relaxed));
+    takePlaySettings();
     controllers.beginBlock (engine);
     if (tuningExchange.fetch (liveTuning))
         engine.tune (liveTuning.hz);
@@ -373,9 +374,61 @@ void CelvaneProcessor::event (const juce::MidiMessage& message, int source)
         engine.pressure (channel, (float) message.getChannelPressureValue() / 127.0f);
 }
 
+celvane::PlaySettings CelvaneProcessor::playSettings() const noexcept
+{
+    celvane::PlaySettings s;
+    s.voiceMode = (celvane::PlaySettings::VoiceMode) playVoiceMode.load (std::memory_order_relaxed);
+    s.glideSeconds = playGlideSeconds.load (std::memory_order_relaxed);
+    s.glideMode = (celvane::PlaySettings::GlideMode) playGlideMode.load (std::memory_order_relaxed);
+    s.voices = playVoices.load (std::memory_order_relaxed);
+    s.velocityCurve = (celvane::PlaySettings::VelocityCurve) playCurve.load (std::memory_order_relaxed);
+    s.fixedVelocity = playFixedVelocity.load (std::memory_order_relaxed);
+    s.a4Hz = playA4Hz.load (std::memory_order_relaxed);
+    return s;
+}
+
+void CelvaneProcessor::setPlay (const celvane::PlaySettings& given)
+{
+    const auto s = given.bounded();
+    if (s == playSettings())
+        return;
+    // Odd while the fields are written, so the audio thread never plays half of a change.
+    playRevision.fetch_add (1);
+    playVoiceMode.store ((int) s.voiceMode);
+    playGlideSeconds.store (s.glideSeconds);
+    playGlideMode.store ((int) s.glideMode);
+    playVoices.store (s.voices);
+    playCurve.store ((int) s.velocityCurve);
+    playFixedVelocity.store (s.fixedVelocity);
+    playA4Hz.store (s.a4Hz);
+    playRevision.fetch_add (1);
+}
+
+void CelvaneProcessor::takePlaySettings() noexcept
+{
+    const int revision = playRevision.load (std::memory_order_acquire);
+    if (revision == playedRevision || revision % 2 != 0)
+        return; // unchanged, or being written: the next block takes it
+    const auto s = playSettings();
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (playRevision.load (std::memory_order_relaxed) != revision)
+        return;
+    engine.play (s);
+    playedRevision = revision;
+}
+
 void CelvaneProcessor::startNote (int channel, int note, float velocity, int keyIndex, unsigned long long noteId, int source)
 {
-    const auto keys = harmony.notes (note, source == padSource ? note : -1);
+    auto keys = harmony.notes (note, source == padSource ? note : -1);
+    // One voice plays a chord's top tone: the melody a chord is usually voiced under.
+    if (engine.playing().monophonic() && keys.size() > 1)
+    {
+        int top = 127;
+        while (top > 0 && ! keys.has (top))
+            --top;
+        keys = {};
+        keys.set (top, true);
+    }
     if (keys.size() == 1)
     {
         engine.noteOn (channel, keys.lowest(), velocity, keyIndex, noteId);

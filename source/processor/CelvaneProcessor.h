@@ -14,6 +14,7 @@
 #include "../sequence/Sequence.h"
 #include "../tuning/Table.h"
 #include "ControllerMap.h"
+#include "PlayState.h"
 #include "SessionTuning.h"
 #include "../parameters/Specs.h"
 
@@ -90,6 +91,13 @@ public:
         messages retune live on top of it until the next change. Message thread. */
     bool retune (const celvane::SessionTuning& next, juce::String& reason);
 
+    /** The session's play settings (voice mode, glide, voice count, velocity curve, A4). Any thread. */
+    celvane::PlaySettings playSettings() const noexcept;
+    /** Makes settings (bounded first) the session's; the audio thread plays them from its next block.
+        Message thread. */
+    void setPlay (const celvane::PlaySettings& settings);
+    std::atomic<int> playRevision { 0 }; // raised by every change of the play settings (odd while one is written)
+
     /** The engine's orbit phase 0..1 for the flight pad's satellite; an atomic load, any thread. */
     float orbitPhase() const noexcept { return engine.orbitDisplay.load (std::memory_order_relaxed); }
 
@@ -135,6 +143,8 @@ private:
 
     void renderUntil (juce::AudioBuffer<float>& buffer, int& done, int target);
     void startNote (int channel, int note, float velocity, int keyIndex, unsigned long long noteId, int source);
+    /** Hands the engine the play settings when they changed and no change is being written. Audio thread. */
+    void takePlaySettings() noexcept;
     void clearKeys() noexcept;
     const juce::AudioPlayHead::PositionInfo* fetchPosition (juce::AudioPlayHead::PositionInfo& storage);
     float synchronisedEchoMs (const juce::AudioPlayHead::PositionInfo* position);
@@ -152,12 +162,18 @@ private:
 
     void setAsGesture (juce::RangedAudioParameter& parameter, float value);
     /** True when every parameter has exactly one "PARAM" child of its id and the only other children are
-        at most one of each session setting this version knows ("EXPRESSION", "TUNING"). */
+        at most one of each session setting this version knows ("EXPRESSION", "TUNING", "PLAY"). */
     bool holdsEachParameterOnce (const juce::ValueTree& state);
 
     juce::CriticalSection stateLock;
     juce::String currentSoundName; // guarded by stateLock
     celvane::SessionTuning sessionTuning; // guarded by stateLock
+
+    // The play settings, field by field: the message thread writes them, each block reads them.
+    std::atomic<int> playVoiceMode { 0 }, playGlideMode { 0 }, playVoices { celvane::PlaySettings::mostVoices };
+    std::atomic<int> playCurve { (int) celvane::PlaySettings::VelocityCurve::linear }, playFixedVelocity { 100 };
+    std::atomic<float> playGlideSeconds { 0.0f }, playA4Hz { celvane::PlaySettings::defaultA4Hz };
+    int playedRevision = -1; // the revision the engine plays; audio thread only
 
     // The session's table reaches the audio thread through the exchange; MIDI tuning messages then
     // change the audio thread's own copy in place.

@@ -241,8 +241,14 @@ void ControllerMap::resetRanges() noexcept
 
 void ControllerMap::pushRouting (Engine& engine) noexcept
 {
+    bool anyZone = false;
     for (int c = 0; c < numChannels; ++c)
-        engine.route (c, managerOf (c), ranges[(size_t) c]);
+    {
+        const int manager = managerOf (c);
+        anyZone = anyZone || manager >= 0;
+        engine.route (c, manager, ranges[(size_t) c]);
+    }
+    zonesActive.store (anyZone, std::memory_order_relaxed);
 }
 
 void ControllerMap::beginBlock (Engine& engine) noexcept

@@ -78,6 +78,9 @@ public:
     /** One controller message (channel 0..15, value 0..127). True when it was taken here (a learn, a learned
         control, a parameter-number message, a slide); otherwise the engine gives it its fixed meaning. */
     bool controller (int channel, int number, int value, Engine& engine) noexcept;
+    /** Whether an expressive zone is active now (MPE switched on, or a controller's zone followed), as the
+        audio thread last set the routing; for displays. Any thread. */
+    bool expressive() const noexcept { return zonesActive.load (std::memory_order_relaxed); }
     /** The zone manager of channel, or -1 outside every zone (for tests and displays). */
     int managerOf (int channel) const noexcept;
     /** The live bend range of channel in semitones. */
@@ -111,6 +114,7 @@ private:
     std::array<std::atomic<int>, ExpressionSettings::maxParameters> learned {};
     std::atomic<int> learningTarget { -1 };
     std::atomic<unsigned> settingsRevision { 0 }, mapRevision { 0 };
+    std::atomic<bool> zonesActive { false };
 
     // Audio thread only.
     unsigned seenSettings = ~0u, seenMap = ~0u;

@@ -123,11 +123,12 @@ bool CelvaneProcessor::holdsEachParameterOnce (const juce::ValueTree& state)
     // value no check has seen.
     std::set<juce::String> seen;
     // The session's settings ride beside the parameters, each at most once; their own readers check them.
-    int expressions = 0, tunings = 0;
+    int expressions = 0, tunings = 0, plays = 0;
     for (const auto& child : state)
     {
         if ((child.hasType (celvane::expression::type) && ++expressions == 1)
-            || (child.hasType (celvane::SessionTuning::type) && ++tunings == 1))
+            || (child.hasType (celvane::SessionTuning::type) && ++tunings == 1)
+            || (child.hasType (celvane::playstate::type) && ++plays == 1))
             continue;
         const auto id = child.getProperty ("id").toString();
         if (! child.hasType ("PARAM") || child.getNumChildren() != 0 || parameters.getParameter (id) == nullptr
@@ -278,6 +279,8 @@ juce::ValueTree CelvaneProcessor::snapshot()
         state.appendChild (celvane::expression::write (settings, controllers), nullptr);
     if (! sessionTuning.isDefault())
         state.appendChild (sessionTuning.toTree(), nullptr);
+    if (const auto play = playSettings(); ! play.isDefault())
+        state.appendChild (celvane::playstate::write (play), nullptr);
     return state;
 }
 
@@ -322,6 +325,10 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     if (const auto stored = state.getChildWithName (celvane::SessionTuning::type); stored.isValid()
         && ! celvane::SessionTuning::fromTree (stored, storedTuning))
         return false;
+    celvane::PlaySettings storedPlay;
+    if (const auto stored = state.getChildWithName (celvane::playstate::type); stored.isValid()
+        && ! celvane::playstate::read (stored, storedPlay))
+        return false;
 
     for (int tone = 2; tone <= 8; ++tone)
     {
@@ -332,7 +339,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     }
 
     // A host preset sets every parameter, but a musician browsing the host's list keeps the session's
-    // learned controllers, tuning and window size.
+    // learned controllers, tuning, play settings and window size.
     const bool sessionStays = ! full || state.getProperty (presetMark).toString() == factoryPresetKind;
 
     int factoryNumber = -1;
@@ -360,7 +367,8 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     juce::ValueTree applied (state.getType());
     for (const auto& child : state)
     {
-        if (child.hasType (celvane::expression::type) || child.hasType (celvane::SessionTuning::type))
+        if (child.hasType (celvane::expression::type) || child.hasType (celvane::SessionTuning::type)
+            || child.hasType (celvane::playstate::type))
             continue;
         const auto id = child.getProperty ("id").toString();
         double value = 0.0;
@@ -386,6 +394,7 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
             shownPage = stepsPage;
         editorPage.store ((int) shownPage);
         controllers.apply (expressionSettings);
+        setPlay (storedPlay);
     }
 
     sequence.clearCaptured();
@@ -431,9 +440,10 @@ juce::File CelvaneProcessor::library()
 bool CelvaneProcessor::writePatch (const juce::File& file)
 {
     auto state = snapshot();
-    // The MIDI settings and the tuning belong to the session, not to the sound.
+    // The MIDI settings, the tuning and the play settings belong to the session, not to the sound.
     state.removeChild (state.getChildWithName (celvane::expression::type), nullptr);
     state.removeChild (state.getChildWithName (celvane::SessionTuning::type), nullptr);
+    state.removeChild (state.getChildWithName (celvane::playstate::type), nullptr);
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
     auto xml = state.createXml();

@@ -185,6 +185,26 @@ inline double preciseFrequency (const std::vector<float>& x, std::size_t begin, 
     return 0.5 * (low + high);
 }
 
+/** The pitch of a steady sine at every sample, in semitones above refHz, from three neighbouring samples
+    (y[i - 1] + y[i + 1] = 2 cos w y[i] for a sine of angular step w); NaN where the sine is too near a
+    zero crossing for the ratio to be precise. */
+inline std::vector<double> pitchTrack (const std::vector<float>& y, double sampleRate, double refHz)
+{
+    float top = 0.0f;
+    for (float x : y)
+        top = std::max (top, std::abs (x));
+    std::vector<double> pitch (y.size(), std::nan (""));
+    for (std::size_t i = 1; i + 1 < y.size(); ++i)
+    {
+        if (std::abs (y[i]) < 0.7f * top)
+            continue;
+        const double c = ((double) y[i - 1] + (double) y[i + 1]) / (2.0 * (double) y[i]);
+        const double hz = std::acos (std::clamp (c, -1.0, 1.0)) * sampleRate / 6.283185307179586;
+        pitch[i] = 12.0 * std::log2 (hz / refHz);
+    }
+    return pitch;
+}
+
 /** How far measured lies from expected, in cents. */
 inline double centsBetween (double measuredHz, double expectedHz)
 {

@@ -39,6 +39,8 @@ struct Scenario
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
     bool automated = false; // levels, sends, width and drive move every block, as a host's automation does
+    celvane::PlaySettings play {};
+    bool playCycles = false; // the voice mode, voice count and glide change every 30 blocks, as from the window
 };
 
 void playScenario (const Scenario& scenario, int blockSize)
@@ -46,6 +48,7 @@ void playScenario (const Scenario& scenario, int blockSize)
     CelvaneProcessor processor;
     for (const auto& [id, value] : scenario.settings)
         setParameter (processor, id, value);
+    processor.setPlay (scenario.play);
     processor.prepareToPlay (48000.0, blockSize);
 
     juce::Random random (42);
@@ -74,6 +77,14 @@ void playScenario (const Scenario& scenario, int blockSize)
             processor.padState.noteOn (1, (int) (b / 40) % 8, 0.8f);
         if (b % 40 == 30)
             processor.padState.noteOff (1, (int) (b / 40) % 8, 0.0f);
+        if (scenario.playCycles && b % 30 == 0)
+        {
+            auto play = scenario.play;
+            play.voiceMode = (celvane::PlaySettings::VoiceMode) ((b / 30) % 3);
+            play.voices = 1 + (int) (b * 7 % 24);
+            play.glideSeconds = (float) ((b / 30) % 4) * 0.1f;
+            processor.setPlay (play); // on the "message thread", outside the count
+        }
         if (scenario.automated)
         {
             const float at = (float) (b % 20) / 19.0f;
@@ -104,6 +115,13 @@ TEST (AudioThread, AllocatesNothingAcrossEveryFeature)
         { "pad bank keys, open voicing with bass", { { "playMode", 4 }, { "chordVoicing", 3 }, { "chordInversion", 2 }, { "chordGap2", 0.003f } } },
         { "internal sequencer", { { "seqClock", 1 }, { "seqDivision", 4 }, { "seqTempo", 180 } } },
         { "echo clock", { { "echoSync", 8 }, { "seqTempo", 133 } } },
+        { "mono with glide, strummed chords and the sequencer",
+          { { "playMode", 3 }, { "chordTones", 3 }, { "chordGap2", 0.01f }, { "seqClock", 1 } }, false,
+          { celvane::PlaySettings::VoiceMode::mono, 0.2f } },
+        { "legato with legato glide, fixed velocity and A4 at 415 Hz", {}, false,
+          { celvane::PlaySettings::VoiceMode::legato, 1.5f, celvane::PlaySettings::GlideMode::legato, 24,
+            celvane::PlaySettings::VelocityCurve::fixed, 90, 415.0f } },
+        { "voice modes, counts and glides changing while playing", {}, false, { {}, 0.3f }, true },
     };
     for (const auto& scenario : scenarios)
         for (int blockSize : { 32, 256, 1024 })

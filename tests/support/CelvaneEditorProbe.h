@@ -46,6 +46,10 @@ struct CelvaneEditorProbe
     int statusTicks() const { return editor.statusTicks; }
     const juce::String& description() const { return editor.description; }
 
+    juce::TextButton& playButton() { return editor.playButton; }
+    PlayPanel& playPanel() { return editor.playPanel; }
+    PlayPanel::Badge& mpeBadge() { return editor.mpeBadge; }
+
     void selectSound (int id) { editor.selectSound (id); }
     juce::File browseStart (bool save) const { return editor.browseStart (save); }
     /** What the chooser's completion does with the file the user picked (empty: cancelled). */

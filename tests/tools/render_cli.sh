@@ -329,5 +329,30 @@ left = (int.from_bytes(data[i:i + 3], "little", signed=True) for i in range(0, l
 print(next((i for i, x in enumerate(left) if abs(x) > 8), -1))' "$work/onset.wav")
 [ "$onset" = 4800 ] || { echo "FAIL (latency): the note starts at sample $onset, not 4800"; failures=$((failures + 1)); }
 
+# Play settings: each option is in --help, changes the render, and refuses a value out of its range.
+rm -f "$work"/*.wav
+for option in --voice-mode --glide --glide-mode --voices --velocity-curve --fixed-velocity --a4; do
+    "$render" --help | grep -q -- "^  $option " || { echo "FAIL (play): $option missing from --help"; failures=$((failures + 1)); }
+done
+"$render" --tail 0.2 -o "$work/poly.wav" >/dev/null 2>&1 || { echo "FAIL (play): plain render"; failures=$((failures + 1)); }
+for options in "--voice-mode mono" "--voice-mode legato --glide 0.2" "--voices 1" "--velocity-curve hard" \
+               "--velocity-curve fixed --fixed-velocity 30" "--a4 432"; do
+    # shellcheck disable=SC2086
+    "$render" --tail 0.2 $options -o "$work/played.wav" >/dev/null 2>&1 \
+        || { echo "FAIL (play): render with $options"; failures=$((failures + 1)); continue; }
+    cmp -s "$work/poly.wav" "$work/played.wav" && { echo "FAIL (play): $options did not change the render"; failures=$((failures + 1)); }
+done
+rm -f "$work/poly.wav" "$work/played.wav"
+expect_error "unknown voice mode" "--voice-mode must be" --voice-mode duo
+expect_error "glide too long" "--glide must be" --glide 5.5
+expect_error "unknown glide mode" "--glide-mode must be" --glide-mode sometimes
+expect_error "no voices" "--voices must be" --voices 0
+expect_error "part of a voice" "--voices must be" --voices 2.5
+expect_error "unknown curve" "--velocity-curve must be" --velocity-curve steep
+expect_error "fixed velocity too high" "--fixed-velocity must be" --fixed-velocity 128
+expect_error "A4 too low" "--a4 must be" --a4 400
+expect_error "A4 not a number" "--a4 must be" --a4 four-forty
+expect_error "A4 without a value" "missing value after --a4" --a4
+
 [ $failures -eq 0 ] && echo "renderer command line: all cases behave"
 exit $failures

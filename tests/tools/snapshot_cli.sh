@@ -37,4 +37,13 @@ if "$snapshot" --page chords --tuning "$work/broken.scl" --out "$work/broken" >/
 fi
 [ ! -e "$work/broken/chords.png" ] || { echo "FAIL: a broken scale wrote a picture"; failures=$((failures + 1)); }
 
+# The play settings panel opened from the header, and the header's MPE badge: both change the picture.
+"$snapshot" --page layers --out "$work/closed" >/dev/null 2>&1 || { echo "FAIL: plain layers page"; failures=$((failures + 1)); }
+"$snapshot" --page layers --play --mpe --out "$work/play" --check >/dev/null 2>&1 \
+    || { echo "FAIL: the play settings panel"; failures=$((failures + 1)); }
+[ -s "$work/play/play.png" ] || { echo "FAIL: no play.png"; failures=$((failures + 1)); }
+if cmp -s "$work/closed/layers.png" "$work/play/layers.png"; then
+    echo "FAIL: the MPE badge does not show"; failures=$((failures + 1))
+fi
+
 exit $((failures > 0))

@@ -263,6 +263,7 @@ int run (const juce::StringArray& arguments)
         processor.sequence.load (options.pattern);
         processor.sequence.set ("seqClock", 1.0f); // internal clock
     }
+    processor.setPlay (options.play);
     if (! applySettings (processor, options.settings, error))
         return fail (error);
     if (options.scaleFile != juce::File() || options.keymapFile != juce::File())

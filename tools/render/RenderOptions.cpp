@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "MidiInput.h"
+#include "processor/PlayState.h"
 
 namespace render
 {
@@ -18,6 +19,82 @@ bool parseNumber (const juce::String& text, double& result)
     result = value;
     return true;
 }
+
+/** Index of text among names, or -1. */
+template <std::size_t count>
+int nameIndex (const juce::String& text, const char* const (&names)[count])
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (text.trim() == names[i])
+            return (int) i;
+    return -1;
+}
+
+/** The play settings' options; true when argument was one of them (error set when its value is wrong). */
+bool parsePlayOption (const juce::String& argument, const juce::String& value, celvane::PlaySettings& play, juce::String& error)
+{
+    using Play = celvane::PlaySettings;
+    namespace names = celvane::playstate;
+    double number = 0.0;
+    if (argument == "--voice-mode")
+    {
+        const int i = nameIndex (value, names::voiceModeNames);
+        if (i < 0)
+            error = "--voice-mode must be poly, mono or legato: " + value;
+        play.voiceMode = (Play::VoiceMode) juce::jmax (i, 0);
+    }
+    else if (argument == "--glide")
+    {
+        if (! parseNumber (value, number) || number < 0.0 || number > Play::longestGlideSeconds)
+            error = "--glide must be a number of seconds from 0 to 5: " + value;
+        play.glideSeconds = (float) number;
+    }
+    else if (argument == "--glide-mode")
+    {
+        const int i = nameIndex (value, names::glideModeNames);
+        if (i < 0)
+            error = "--glide-mode must be always or legato: " + value;
+        play.glideMode = (Play::GlideMode) juce::jmax (i, 0);
+    }
+    else if (argument == "--voices")
+    {
+        if (! parseNumber (value, number) || number < Play::fewestVoices || number > Play::mostVoices || number != std::floor (number))
+            error = "--voices must be a whole number from 1 to 24: " + value;
+        play.voices = (int) number;
+    }
+    else if (argument == "--velocity-curve")
+    {
+        const int i = nameIndex (value, names::velocityCurveNames);
+        if (i < 0)
+            error = "--velocity-curve must be soft, linear, hard or fixed: " + value;
+        play.velocityCurve = (Play::VelocityCurve) juce::jmax (i, 0);
+    }
+    else if (argument == "--fixed-velocity")
+    {
+        if (! parseNumber (value, number) || number < Play::lowestVelocity || number > Play::highestVelocity || number != std::floor (number))
+            error = "--fixed-velocity must be a whole number from 1 to 127: " + value;
+        play.fixedVelocity = (int) number;
+    }
+    else if (argument == "--a4")
+    {
+        if (! parseNumber (value, number) || number < Play::lowestA4Hz || number > Play::highestA4Hz)
+            error = "--a4 must be a frequency from 415 to 466 Hz: " + value;
+        play.a4Hz = (float) number;
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+bool isPlayOption (const juce::String& argument)
+{
+    for (const char* name : { "--voice-mode", "--glide", "--glide-mode", "--voices", "--velocity-curve", "--fixed-velocity", "--a4" })
+        if (argument == name)
+            return true;
+    return false;
+}
 } // namespace
 
 juce::String usage()
@@ -25,7 +102,9 @@ juce::String usage()
     return "usage: celvane-render [MIDI_FILE] [-o OUT.wav|-] [--rate HZ] [--block SAMPLES] [--tail SECONDS]\n"
            "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B] [--export-midi FILE]]\n"
            "                      [--pad N] [--set ID=VALUE ...] [--max-length SECONDS]\n"
-           "                      [--tuning FILE.scl] [--keymap FILE.kbm]\n"
+           "                      [--tuning FILE.scl] [--keymap FILE.kbm] [--a4 HZ]\n"
+           "                      [--voice-mode poly|mono|legato] [--glide SECONDS] [--glide-mode always|legato]\n"
+           "                      [--voices N] [--velocity-curve soft|linear|hard|fixed] [--fixed-velocity V]\n"
            "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
            "A MIDI file may hold at most " + juce::String (mostMidiEvents) + " events in at most "
@@ -40,6 +119,14 @@ juce::String usage()
            "  --clv FILE          applies a sound file\n"
            "  --tuning FILE.scl   plays in a Scala scale (default 12-tone equal)\n"
            "  --keymap FILE.kbm   maps keys to the scale's degrees with a Scala keyboard map\n"
+           "  --a4 HZ             master tune: the pitch of A4, 415..466 (default 440); any tuning moves with it\n"
+           "  --voice-mode MODE   poly (default); mono: one voice, each key restarts it; legato: one voice that\n"
+           "                      glides on without restarting while keys overlap (a chord plays its top tone)\n"
+           "  --glide SECONDS     glide time from one key to the next, 0..5 (default 0: none)\n"
+           "  --glide-mode MODE   always (default), or legato: only between overlapping keys\n"
+           "  --voices N          voices, 1..24 (default 24); a note past them takes the oldest\n"
+           "  --velocity-curve C  soft, linear (default), hard, or fixed: every note at --fixed-velocity\n"
+           "  --fixed-velocity V  the velocity of the fixed curve, 1..127 (default 100)\n"
            "  --pattern N         plays factory pattern N (see --list-patterns) on the internal clock\n"
            "  --bars B            bars of the pattern to play, 1..256 (default 2)\n"
            "  --export-midi FILE  also writes the pattern as a MIDI clip\n"
@@ -68,6 +155,11 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
         double number = 0.0;
         if (argument == "-h" || argument == "--help")
             options.help = true;
+        else if (isPlayOption (argument))
+        {
+            if (! next (value) || (parsePlayOption (argument, value, options.play, error) && error.isNotEmpty()))
+                return false;
+        }
         else if (argument == "-o" || argument == "--output")
         {
             if (! next (value))

@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/PlaySettings.h"
+
 namespace render
 {
 struct Setting
@@ -30,6 +32,7 @@ struct Options
     double padSeconds = 2.0;
     juce::File midiExport;     // where to export the pattern as a MIDI clip
     double maxLengthSeconds = 3600.0; // longer renders are refused: a stray late event is no song
+    celvane::PlaySettings play;  // voice mode, glide, voice count, velocity curve, A4
     bool listSounds = false;
     bool listParameters = false;
     bool listPatterns = false;

@@ -30,6 +30,8 @@ struct Options
     bool timing = false;  // the chords page in its strum-timing view
     bool playing = false; // the pattern running on its own clock, caught mid-bar
     bool silent = false;  // the Standalone's notice of an output that is not open
+    bool play = false;    // also play.png: the play settings panel open
+    bool mpe = false;     // the session with MPE switched on (the header shows it)
     bool check = false;
     bool help = false;
 };
@@ -41,7 +43,7 @@ juce::String usage()
 {
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
-           "                        [--tuning FILE.scl] [--silent] [--check]\n"
+           "                        [--tuning FILE.scl] [--silent] [--play] [--mpe] [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -54,6 +56,8 @@ juce::String usage()
            "  --playing  the step pattern playing on its own clock, caught mid-bar; file names end in -playing\n"
            "  --tuning   the session in this Scala scale, as the Chords page's Tuning menu opens it\n"
            "  --silent   the window as the Standalone shows it with no audio output open\n"
+           "  --play     also play.png: the play settings panel opened from the header\n"
+           "  --mpe      the session with MPE switched on, which the header shows\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -91,6 +95,10 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.silent = true;
         else if (argument == "--playing")
             options.playing = true;
+        else if (argument == "--play")
+            options.play = true;
+        else if (argument == "--mpe")
+            options.mpe = true;
         else if (! hasValue)
         {
             error = "unknown option or missing value: " + argument;
@@ -309,6 +317,8 @@ int run (const Options& options)
     if (options.orbit >= 0.0f)
         playNote (processor, options.orbit);
 
+    if (options.mpe)
+        processor.controllers.setMpe (celvane::ExpressionSettings::Mpe::on);
     if (options.silent)
         celvane::audioOutput::provide ({ [] { return false; }, [] {} });
 
@@ -368,6 +378,16 @@ int run (const Options& options)
                 library->filter();
             }
             shoot ("library");
+        }
+        if (options.play && ! failed)
+        {
+            if (auto* library = dynamic_cast<LibraryPanel*> (findNamed (editor, "Preset browser")); library != nullptr && library->isVisible())
+                if (auto* browse = dynamic_cast<juce::Button*> (editor.findChildWithID ("search")))
+                    browse->triggerClick();
+            if (auto* open = dynamic_cast<juce::Button*> (editor.findChildWithID ("play")))
+                open->triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            shoot ("play");
         }
     }
     if (failed)
