@@ -28,7 +28,8 @@ juce::String toText (const juce::XmlElement& xml)
 juce::StringArray readWithMido (const juce::File& midiFile)
 {
     const juce::File python (CELVANE_PYTHON);
-    const auto script = juce::File (__FILE__).getSiblingFile ("read_midi.py");
+    // Found from the test data folder: __FILE__ may be relative to wherever the compiler ran.
+    const auto script = juce::File (CELVANE_TEST_DATA).getSiblingFile ("sequence").getChildFile ("read_midi.py");
 
     juce::ChildProcess probe;
     const bool hasMido = probe.start (juce::StringArray { python.getFullPathName(), "-c", "import mido" }) && probe.waitForProcessToFinish (60000)
