@@ -99,7 +99,9 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       keyboard (owner),
       harmonyPanel (owner),
       sequencePanel (owner.sequence),
-      tooltips (this, 600)
+      tooltips (this, 600),
+      controllersPanel (owner.controllers, owner.parameters),
+      focusRing (std::make_unique<FocusRing> (*this))
 {
     keyboard.refresh();
 
@@ -180,8 +182,6 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         const auto& spec = celvane::specs[(size_t) (clock ? 0 : i)];
 
         slider.setName (clock ? "Clock division" : spec.name);
-        slider.setTooltip (clock ? "Echo timing. D = dotted, T = triplet. Free uses Echo time in milliseconds."
-                                 : spec.description);
         const bool linear = i == outputRow || i == orbitRow;
         slider.setSliderStyle (linear ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (linear ? juce::Slider::TextBoxRight : juce::Slider::TextBoxBelow, false,
@@ -263,6 +263,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     showPage (5);
     setSize (width, juce::roundToInt (width * (double) designHeight / (double) designWidth));
+    installKeyboard();
     startTimerHz (12);
 }
 
@@ -334,6 +335,8 @@ void CelvaneEditor::resized()
         { &openButton, { 761, 10, 56, 32 } },
         { &saveButton, { 822, 10, 66, 32 } },
         { &about, { 0, 0, designWidth, designHeight } },
+        { &controllersPanel, { 0, 0, designWidth, designHeight } },
+        { &windowButton, { 141, 10, 30, 32 } },
         { &library, { 0, 52, 980, 487 } },
         { &flight, { 675, 67, 288, 154 } },
         { &dials[orbitRow].label, { 784, 73, 42, 24 } },
@@ -384,8 +387,9 @@ void CelvaneEditor::resized()
 
     const auto transform = layoutTransform();
     for (auto* child : getChildren())
-        if (child != &tooltips && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+        if (child != &tooltips && child != focusRing.get() && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
             child->setTransform (transform);
+    focusRing->setBounds (getLocalBounds());
 
     if (getWidth() > 839)
         processor.editorWidth.store (getWidth());
@@ -439,6 +443,8 @@ void CelvaneEditor::showOutputState()
 void CelvaneEditor::updateIndicators()
 {
     showOutputState();
+    updateLearnedMarks();
+    focusRing->follow();
     if (processor.soundRevision.load() != shownRevision)
         syncSound();
     if (page == 2 && ! library.isVisible())

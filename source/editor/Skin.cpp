@@ -269,6 +269,14 @@ void CelvaneEditor::Skin::drawButtonText (juce::Graphics& g, juce::TextButton& b
         LibraryPanel::star (g, b.getCentre(), toggled);
         return;
     }
+    if (id == "window")
+    {
+        // Three short rules: the window's menu of sizes and controllers.
+        const auto c = b.getCentre();
+        for (const float dy : { -5.0f, 0.0f, 5.0f })
+            g.drawLine (c.x - 7.0f, c.y + dy, c.x + 7.0f, c.y + dy, 1.6f);
+        return;
+    }
     if (text == "<" || text == ">")
     {
         const auto c = b.getCentre();
@@ -434,9 +442,40 @@ void CelvaneEditor::Skin::drawRotarySlider (juce::Graphics& g, int x, int y, int
     g.fillEllipse (juce::Rectangle<float> (3.6f, 3.6f).withCentre (p2));
 }
 
+namespace
+{
+// A slider's value box: part of its slider, so it shows the slider's tooltip (name, value, sentence,
+// controller) and leaves the wheel and screen readers to the slider.
+struct ValueBox : public juce::Label
+{
+    juce::String getTooltip() override
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (getParentComponent());
+        return client != nullptr ? client->getTooltip() : juce::Label::getTooltip();
+    }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return createIgnoredAccessibilityHandler (*this);
+    }
+};
+} // namespace
+
 juce::Label* CelvaneEditor::Skin::createSliderTextBox (juce::Slider& slider)
 {
-    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    auto* box = new ValueBox();
+    box->setJustificationType (juce::Justification::centred);
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    const auto text = slider.findColour (juce::Slider::textBoxTextColourId);
+    const auto background = slider.findColour (juce::Slider::textBoxBackgroundColourId);
+    const auto outline = slider.findColour (juce::Slider::textBoxOutlineColourId);
+    box->setColour (juce::Label::textColourId, text);
+    box->setColour (juce::Label::backgroundColourId, background);
+    box->setColour (juce::Label::outlineColourId, outline);
+    box->setColour (juce::TextEditor::textColourId, text);
+    box->setColour (juce::TextEditor::backgroundColourId, background);
+    box->setColour (juce::TextEditor::outlineColourId, outline);
+    box->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
     box->setFont (type (15.0f, slider.isRotary()));
     box->setBorderSize (juce::BorderSize<int> (0));
     return box;

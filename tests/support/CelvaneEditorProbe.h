@@ -21,6 +21,12 @@ struct CelvaneEditorProbe
     yelvo::InstrumentAbout& about() { return editor.about; }
     HarmonyPanel& harmonyPanel() { return editor.harmonyPanel; }
     SequencePanel& sequencePanel() { return editor.sequencePanel; }
+    juce::Component* focusRing() { return editor.focusRing.get(); }
+    /** The control the focus ring is drawn around, or null. */
+    juce::Component* ringed() { return editor.focusRing->target(); }
+    juce::TextButton& windowButton() { return editor.windowButton; }
+    celvane::ControllersPanel& controllers() { return editor.controllersPanel; }
+    juce::TooltipWindow& tooltips() { return editor.tooltips; }
     float meterLeft() const { return editor.meterLeft; }
     float meterRight() const { return editor.meterRight; }
 

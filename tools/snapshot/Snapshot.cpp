@@ -30,6 +30,7 @@ struct Options
     bool timing = false;  // the chords page in its strum-timing view
     bool playing = false; // the pattern running on its own clock, caught mid-bar
     bool silent = false;  // the Standalone's notice of an output that is not open
+    bool focus = false;   // the first control of each page with the focus ring and its tooltip
     bool check = false;
     bool help = false;
 };
@@ -41,7 +42,7 @@ juce::String usage()
 {
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
-           "                        [--tuning FILE.scl] [--silent] [--check]\n"
+           "                        [--tuning FILE.scl] [--silent] [--focus] [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -54,6 +55,8 @@ juce::String usage()
            "  --playing  the step pattern playing on its own clock, caught mid-bar; file names end in -playing\n"
            "  --tuning   the session in this Scala scale, as the Chords page's Tuning menu opens it\n"
            "  --silent   the window as the Standalone shows it with no audio output open\n"
+           "  --focus    the page's first control ringed as keyboard focus shows it, with its tooltip;\n"
+           "             file names end in -focus\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -87,6 +90,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.check = true;
         else if (argument == "--timing")
             options.timing = true;
+        else if (argument == "--focus")
+            options.focus = true;
         else if (argument == "--silent")
             options.silent = true;
         else if (argument == "--playing")
@@ -216,6 +221,23 @@ double changedShare (const juce::Image& a, const juce::Image& b)
     return changed / (double) (a.getWidth() * a.getHeight());
 }
 
+/** The first control of the page's own area in the window's focus order that moves a parameter. */
+juce::Component* firstPageControl (CelvaneEditor& editor)
+{
+    constexpr int pageTop = 284, footerTop = 540; // design units: below the tabs, above the keyboard strip
+    for (auto* control : editor.focusOrder())
+    {
+        auto* top = control;
+        while (top->getParentComponent() != &editor)
+            top = top->getParentComponent();
+        auto* learnable = dynamic_cast<celvane::LearnableControl*> (control);
+        if (top->getY() >= pageTop && top->getY() < footerTop && learnable != nullptr
+            && learnable->learnedParameterId().isNotEmpty())
+            return control;
+    }
+    return nullptr;
+}
+
 juce::Component* findNamed (juce::Component& parent, const juce::String& name)
 {
     for (auto* child : parent.getChildren())
@@ -276,6 +298,8 @@ juce::String fileStem (const Options& options, int page)
         stem << "-timing";
     if (options.playing)
         stem << "-playing";
+    if (options.focus)
+        stem << "-focus";
     return stem;
 }
 
@@ -325,6 +349,9 @@ int run (const Options& options)
             playPattern (processor);
         const auto shoot = [&] (const juce::String& name) {
             editor.updateIndicators();
+            if (options.focus)
+                if (auto* control = firstPageControl (editor))
+                    editor.showFocusAndTooltip (*control);
             const auto file = options.folder.getChildFile (name + ".png");
             if (! writePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file))
             {
