@@ -17,6 +17,7 @@
 #include "EditHistory.h"
 #include "HarmonyPanel.h"
 #include "InstrumentAbout.h"
+#include "KeyboardOperation.h"
 #include "LibraryPanel.h"
 #include "PerformanceKeyboard.h"
 #include "SequencePanel.h"
@@ -247,7 +248,7 @@ private:
     juce::ComboBox spaceModules;
     celvane::LearnableComboBox keyboardSize, keyboardOctave;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 2> keyboardAttachments;
-    std::array<juce::ComboBox, 2> effectMenus;
+    std::array<celvane::MenuBox, 2> effectMenus;
     int shownTonic = -1, shownScale = -1;
     int shownTuning = -1;
     juce::String tuningLabel; // the footer's name of the session's tuning; empty in 12-tone equal

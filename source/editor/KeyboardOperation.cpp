@@ -31,6 +31,11 @@ void KeyboardOperation::install (juce::Component& root)
         return; // their children (value boxes, menu labels) belong to them
     }
 
+    // Text fields and lists take their own keys; they need only their names read out.
+    const bool named = dynamic_cast<juce::TextEditor*> (&root) != nullptr || dynamic_cast<juce::ListBox*> (&root) != nullptr;
+    if (named && root.getTitle().isEmpty())
+        root.setTitle (root.getName());
+
     for (auto* child : root.getChildren())
         install (*child);
 }
@@ -97,6 +102,32 @@ bool KeyboardOperation::slider (juce::Slider& slider, const juce::KeyPress& key)
         slider.setValue (target, juce::sendNotificationSync);
     }
     return true;
+}
+
+namespace
+{
+    struct ShownText : public juce::AccessibilityTextValueInterface
+    {
+        explicit ShownText (juce::ComboBox& menu) : box (menu) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override
+        {
+            return box.getSelectedId() != 0 ? box.getText() : box.getTextWhenNothingSelected();
+        }
+        void setValueAsString (const juce::String&) override {}
+
+        juce::ComboBox& box;
+    };
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> MenuBox::createAccessibilityHandler()
+{
+    const auto open = [this] { showPopup(); };
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::comboBox,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, open)
+            .addAction (juce::AccessibilityActionType::showMenu, open),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<ShownText> (*this) });
 }
 
 bool KeyboardOperation::keyPressed (const juce::KeyPress& key, juce::Component* origin)

@@ -16,8 +16,8 @@ public:
     static constexpr double pageSteps = 10.0;
 
     /** Gives every slider, button and menu under root (root included) these keys, a title where it has
-        none (its name or text), and makes sliders take the keyboard focus. Calling it again changes
-        nothing twice. Message thread. */
+        none (its name or text; text fields and lists their name too), and makes sliders take the
+        keyboard focus. Calling it again changes nothing twice. Message thread. */
     static void install (juce::Component& root);
 
     /** The value that steps key steps of size fraction (of the travel, skew included) move slider to;
@@ -33,5 +33,11 @@ public:
 private:
     static KeyboardOperation& shared();
     static bool slider (juce::Slider& slider, const juce::KeyPress& key);
+};
+/** A menu whose value, for screen readers, is the text it shows, also when nothing is chosen ("Custom"). */
+class MenuBox : public juce::ComboBox
+{
+public:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };
 } // namespace celvane

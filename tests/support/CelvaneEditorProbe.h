@@ -16,7 +16,7 @@ struct CelvaneEditorProbe
     juce::ComboBox& spaceModules() { return editor.spaceModules; }
     juce::ComboBox& keyboardSize() { return editor.keyboardSize; }
     juce::ComboBox& keyboardOctave() { return editor.keyboardOctave; }
-    std::array<juce::ComboBox, 2>& effectMenus() { return editor.effectMenus; }
+    std::array<celvane::MenuBox, 2>& effectMenus() { return editor.effectMenus; }
     PerformanceKeyboard& keyboard() { return editor.keyboard; }
     yelvo::InstrumentAbout& about() { return editor.about; }
     HarmonyPanel& harmonyPanel() { return editor.harmonyPanel; }
