@@ -116,6 +116,8 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
         void focusGained (FocusChangeType) override { repaint(); }
         void focusLost (FocusChangeType) override { repaint(); }
+        /** For screen readers: a slider whose value is both coordinates as the pad shows them. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
         /** The orbit's point at angle (radians) around the normalised set point (s, d) at depth k (0..1),
             normalised: each half-axis is k times the room left toward that edge. */

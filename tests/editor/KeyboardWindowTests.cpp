@@ -437,8 +437,10 @@ TEST_F (KeyboardWindowTest, EveryControlOfEveryPageIsNamedValuedAndInTheFocusOrd
         std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
             if (! c.isVisible() || &c == &probe.about() || covered (c))
                 return;
+            // Interactive by its role, or by taking keys (the flight pad, the keyboard strip).
+            const bool takesKeys = c.getWantsKeyboardFocus() && &c != editor.get() && dynamic_cast<juce::Label*> (&c) == nullptr;
             if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && ! handler->isIgnored()
-                                                              && interactive.count (handler->getRole()) > 0)
+                                                              && (takesKeys || interactive.count (handler->getRole()) > 0))
             {
                 ++controls;
                 const auto what = c.getName() + " (" + c.getComponentID() + ")";
@@ -448,7 +450,8 @@ TEST_F (KeyboardWindowTest, EveryControlOfEveryPageIsNamedValuedAndInTheFocusOrd
                     EXPECT_NE (std::find (order.begin(), order.end(), &c), order.end())
                         << "not in the focus order: " << handler->getTitle() << " " << what;
                 }
-                if (handler->getRole() == juce::AccessibilityRole::slider || handler->getRole() == juce::AccessibilityRole::comboBox)
+                if (handler->getRole() == juce::AccessibilityRole::slider || handler->getRole() == juce::AccessibilityRole::comboBox
+                    || handler->getValueInterface() != nullptr)
                 {
                     auto* valueInterface = handler->getValueInterface();
                     ASSERT_NE (valueInterface, nullptr) << what;
