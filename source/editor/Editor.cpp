@@ -386,6 +386,7 @@ void CelvaneEditor::resized()
     }
 
     const auto transform = layoutTransform();
+    skin.tooltipScale = juce::jmax (0.5f, std::sqrt (std::abs (transform.getDeterminant())));
     for (auto* child : getChildren())
         if (child != &tooltips && child != focusRing.get() && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
             child->setTransform (transform);

@@ -94,6 +94,9 @@ public:
         juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                                juce::Rectangle<int> parentArea) override;
 
+        /** The window's zoom, which tooltips (drawn in window pixels) take; set by the window's layout. */
+        float tooltipScale = 1.0f;
+
         /** The ring around the control that has the keyboard focus; area in the ring's own pixels,
             scale the window's zoom. */
         static void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float scale);

@@ -103,14 +103,15 @@ juce::Path icon (int number)
     return p;
 }
 
-// Tooltips wrap to balanced lines of at most 400 pixels.
-juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
+// Tooltips wrap to balanced lines of at most 400 design units; they draw in window pixels, so they
+// take the window's zoom themselves.
+juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour, float scale)
 {
     juce::AttributedString s;
     s.setJustification (juce::Justification::centred);
-    s.append (text, type (13.5f, false), colour);
+    s.append (text, type (13.5f * scale, false), colour);
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, 400.0f);
+    layout.createLayoutWithBalancedLineLengths (s, 400.0f * scale);
     return layout;
 }
 
@@ -190,14 +191,14 @@ void CelvaneEditor::Skin::drawTooltip (juce::Graphics& g, const juce::String& te
     g.fillRoundedRectangle (bounds, 5.0f);
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
-    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
+    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId), tooltipScale).draw (g, bounds);
 }
 
 juce::Rectangle<int> CelvaneEditor::Skin::getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                                             juce::Rectangle<int> parentArea)
 {
-    const auto layout = tooltipLayout (text, ivory);
-    const int w = (int) (layout.getWidth() + 14.0f), h = (int) (layout.getHeight() + 6.0f);
+    const auto layout = tooltipLayout (text, ivory, tooltipScale);
+    const int w = (int) (layout.getWidth() + 14.0f * tooltipScale), h = (int) (layout.getHeight() + 6.0f * tooltipScale);
     return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
                                  screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
         .constrainedWithin (parentArea);
