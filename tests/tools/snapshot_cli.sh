@@ -49,4 +49,11 @@ if cmp -s "$work/plain/layers.png" "$work/focus/layers-focus.png"; then
     echo "FAIL: the focus ring and tooltip do not show"; failures=$((failures + 1))
 fi
 
+# Learned controllers mark their dials, and the overview has a picture of its own.
+"$snapshot" --page layers --controllers --out "$work/learned" >/dev/null 2>&1 || { echo "FAIL: learned controllers"; failures=$((failures + 1)); }
+[ -s "$work/learned/controllers.png" ] || { echo "FAIL: no controllers.png"; failures=$((failures + 1)); }
+if cmp -s "$work/plain/layers.png" "$work/learned/layers.png"; then
+    echo "FAIL: the learned controllers' marks do not show"; failures=$((failures + 1))
+fi
+
 exit $((failures > 0))

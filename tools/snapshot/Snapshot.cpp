@@ -31,6 +31,7 @@ struct Options
     bool playing = false; // the pattern running on its own clock, caught mid-bar
     bool silent = false;  // the Standalone's notice of an output that is not open
     bool focus = false;   // the first control of each page with the focus ring and its tooltip
+    bool controllers = false; // controllers learned to three controls, their marks, and the overview
     bool check = false;
     bool help = false;
 };
@@ -42,7 +43,7 @@ juce::String usage()
 {
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
-           "                        [--tuning FILE.scl] [--silent] [--focus] [--check]\n"
+           "                        [--tuning FILE.scl] [--silent] [--focus] [--controllers] [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -57,6 +58,8 @@ juce::String usage()
            "  --silent   the window as the Standalone shows it with no audio output open\n"
            "  --focus    the page's first control ringed as keyboard focus shows it, with its tooltip;\n"
            "             file names end in -focus\n"
+           "  --controllers  Low-pass, Foundation and Pattern swing with learned controllers (their marks\n"
+           "             show), and also controllers.png: the MIDI controllers overview\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -92,6 +95,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.timing = true;
         else if (argument == "--focus")
             options.focus = true;
+        else if (argument == "--controllers")
+            options.controllers = true;
         else if (argument == "--silent")
             options.silent = true;
         else if (argument == "--playing")
@@ -333,6 +338,14 @@ int run (const Options& options)
     if (options.orbit >= 0.0f)
         playNote (processor, options.orbit);
 
+    if (options.controllers)
+    {
+        auto settings = processor.controllers.settings();
+        for (const auto& [id, controller] : { std::pair<const char*, int> { "cutoff", 74 }, { "foundation", 71 }, { "seqSwing", 21 } })
+            settings.learned[(size_t) processor.controllers.indexOf (id)] = (std::int8_t) controller;
+        processor.controllers.apply (settings);
+    }
+
     if (options.silent)
         celvane::audioOutput::provide ({ [] { return false; }, [] {} });
 
@@ -381,6 +394,14 @@ int run (const Options& options)
             }
             editor.showPage (p);
             shoot (fileStem (options, p));
+        }
+
+        if (options.controllers && ! failed)
+        {
+            editor.showPage (0);
+            editor.showControllers (true);
+            shoot ("controllers");
+            editor.showControllers (false);
         }
 
         if (options.library && ! failed)
