@@ -187,7 +187,16 @@ TEST_F (KeyboardWindowTest, DialsStepAHundredthOfTheirTravelAndChoicesOneChoice)
             EXPECT_NEAR (c.slider->valueToProportionOfLength (value (c.id)) - before, c.proportionChange, 0.002);
     }
 
-    // A choice dial and a four-value slider move one choice per key, never zero.
+    // A double-click does with the mouse what Delete does with keys.
+    testing_support::setParameter (processor, "foundation", 80.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const auto centre = foundation.getLocalBounds().getCentre().toFloat();
+    foundation.mouseDoubleClick ({ juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                   juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
+                                   0.0f, &foundation, &foundation, now, centre, now, 2, false });
+    EXPECT_NEAR (value ("foundation"), 34.0f, 1.0e-3);
+
+    // A choice dial moves one choice per key, never zero.
     editor->showPage (2);
     auto& clock = probe.dial (CelvaneEditor::numDials).slider;
     clock.grabKeyboardFocus();
