@@ -17,7 +17,7 @@
 #include "EditHistory.h"
 #include "HarmonyPanel.h"
 #include "InstrumentAbout.h"
-#include "KeyboardOperation.h"
+#include "MenuBox.h"
 #include "LibraryPanel.h"
 #include "PerformanceKeyboard.h"
 #include "SequencePanel.h"

@@ -104,32 +104,6 @@ bool KeyboardOperation::slider (juce::Slider& slider, const juce::KeyPress& key)
     return true;
 }
 
-namespace
-{
-    struct ShownText : public juce::AccessibilityTextValueInterface
-    {
-        explicit ShownText (juce::ComboBox& menu) : box (menu) {}
-        bool isReadOnly() const override { return true; }
-        juce::String getCurrentValueAsString() const override
-        {
-            return box.getSelectedId() != 0 ? box.getText() : box.getTextWhenNothingSelected();
-        }
-        void setValueAsString (const juce::String&) override {}
-
-        juce::ComboBox& box;
-    };
-} // namespace
-
-std::unique_ptr<juce::AccessibilityHandler> MenuBox::createAccessibilityHandler()
-{
-    const auto open = [this] { showPopup(); };
-    return std::make_unique<juce::AccessibilityHandler> (
-        *this, juce::AccessibilityRole::comboBox,
-        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, open)
-            .addAction (juce::AccessibilityActionType::showMenu, open),
-        juce::AccessibilityHandler::Interfaces { std::make_unique<ShownText> (*this) });
-}
-
 bool KeyboardOperation::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
     // Only the focused control itself: a value box or text field inside it keeps its own keys.

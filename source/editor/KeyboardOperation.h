@@ -34,10 +34,4 @@ private:
     static KeyboardOperation& shared();
     static bool slider (juce::Slider& slider, const juce::KeyPress& key);
 };
-/** A menu whose value, for screen readers, is the text it shows, also when nothing is chosen ("Custom"). */
-class MenuBox : public juce::ComboBox
-{
-public:
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-};
 } // namespace celvane
