@@ -58,6 +58,19 @@ double KeyboardOperation::stepped (juce::Slider& slider, double steps, double fr
     return juce::jlimit (low, high, target);
 }
 
+bool KeyboardOperation::keyStateChanged (bool, juce::Component* origin)
+{
+    auto* button = dynamic_cast<juce::Button*> (origin);
+    if (button == nullptr || button->getState() != juce::Button::buttonDown || ! button->getTriggeredOnMouseDown()
+        || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey)
+        || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey))
+        return false;
+    // The key that held it is up: the pad ends as it would at the mouse's release.
+    if (! button->isMouseButtonDown())
+        button->setState (button->isMouseOver() ? juce::Button::buttonOver : juce::Button::buttonNormal);
+    return false;
+}
+
 bool KeyboardOperation::slider (juce::Slider& slider, const juce::KeyPress& key)
 {
     const auto modifiers = key.getModifiers();
@@ -118,7 +131,11 @@ bool KeyboardOperation::keyPressed (const juce::KeyPress& key, juce::Component* 
     {
         if (plain && (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)))
         {
-            button->triggerClick();
+            // A button that acts on its press (a chord pad) is held down while the key is.
+            if (button->getTriggeredOnMouseDown())
+                button->setState (juce::Button::buttonDown);
+            else
+                button->triggerClick();
             return true;
         }
         return false;

@@ -27,8 +27,11 @@ public:
 
     /** Keys of the focused control origin: Up/Right and Down/Left step a slider, Page Up/Down ten steps,
         Shift finely, Home/End to its ends, Return types a value, Delete/Backspace return it to its default;
-        Space or Return presses a button; Return, Space or Down opens a menu. */
+        Space or Return presses a button (one that acts on its press, like a chord pad, stays down while
+        the key does); Return, Space or Down opens a menu. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    /** Lets go of a button held down by Space or Return (a chord pad) when that key comes up. */
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
 
 private:
     static KeyboardOperation& shared();

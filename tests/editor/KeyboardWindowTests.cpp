@@ -80,6 +80,20 @@ protected:
     std::unique_ptr<CelvaneEditor> editor;
 };
 
+/** The first descendant of type T whose tooltip is tip. */
+template <typename T>
+T* withTooltip (juce::Component& root, const juce::String& tip)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && typed->getTooltip() == tip)
+            return typed;
+        if (auto* deeper = withTooltip<T> (*child, tip))
+            return deeper;
+    }
+    return nullptr;
+}
+
 #define REQUIRE_SCREEN()                                                                                       \
     if (! onScreen())                                                                                          \
     GTEST_SKIP() << "no display to show the window on"
@@ -250,6 +264,16 @@ TEST_F (KeyboardWindowTest, SpaceAndReturnPressButtonsAndMenusOpenByKeys)
     press (key (juce::KeyPress::spaceKey));
     EXPECT_EQ (editor->currentPage(), 3);
 
+    // A chord pad plays while Space holds it, as it does while the mouse does.
+    auto* pad = withTooltip<juce::TextButton> (probe.harmonyPanel(), "Play pad 1");
+    ASSERT_NE (pad, nullptr);
+    pad->grabKeyboardFocus();
+    press (key (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (processor.padState.isNoteOnForChannels (0xffff, 0)) << "the pad sounds while the key is down";
+    editor->getPeer()->handleKeyUpOrDown (false);
+    pump();
+    EXPECT_FALSE (processor.padState.isNoteOnForChannels (0xffff, 0)) << "and stops when it comes up";
+
     for (const auto& opening : { key (juce::KeyPress::returnKey), key (juce::KeyPress::downKey), key (juce::KeyPress::spaceKey) })
     {
         SCOPED_TRACE (opening.getTextDescription());
@@ -396,8 +420,10 @@ TEST_F (KeyboardWindowTest, LearnedControllersShowAMarkATooltipAndTheOverviewFor
     EXPECT_GT (corner (cutoff).getRed(), 200);
     EXPECT_LT (corner (foundation).getRed(), 120);
 
-    editor->showControllers (true);
+    // Every control's learn menu leads to the overview too.
+    cutoff.learnMenuChosen (celvane::LearnableControl::overviewItem);
     auto& overview = probe.controllers();
+    ASSERT_TRUE (overview.isVisible());
     const auto rows = overview.learnedRows();
     ASSERT_EQ (rows.size(), 3u);
     EXPECT_EQ (rows[0].name, "Low-pass");
