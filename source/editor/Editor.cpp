@@ -255,6 +255,9 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     syncSound();
     setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
 
+    // Before the first layout, which places and scales what it adds.
+    installKeyboard();
+
     // Read the stored width first: setting the limits already resizes the empty window to the smallest
     // size, and that layout would overwrite the stored width with 840.
     const int width = processor.editorWidth.load();
@@ -263,7 +266,6 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     showPage (5);
     setSize (width, juce::roundToInt (width * (double) designHeight / (double) designWidth));
-    installKeyboard();
     startTimerHz (12);
 }
 

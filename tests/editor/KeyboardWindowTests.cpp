@@ -367,6 +367,16 @@ TEST_F (KeyboardWindowTest, TheSizeMenuOffersFiveStepsWithinTheScreenAndTheSizeT
     restored.setStateInformation (session.getData(), (int) session.getSize());
     EXPECT_EQ (restored.editorWidth.load(), 1470);
 
+    // A window that opens at a stored size scales its window menu with everything else.
+    {
+        processor.editorWidth.store (1470);
+        CelvaneEditor reopened (processor);
+        CelvaneEditorProbe probe { reopened };
+        EXPECT_EQ (probe.windowButton().getTransform(), probe.about().openButton.getTransform());
+        EXPECT_EQ (probe.controllers().getTransform(), probe.about().getTransform());
+        EXPECT_FALSE (probe.windowButton().getTransform().isIdentity());
+    }
+
     // The menu: the five sizes, the current one ticked, those larger than the screen unavailable.
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     std::vector<int> ids;
