@@ -266,6 +266,10 @@ bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
         if (library.isVisible())
             closeLibrary();
         showPage ((int) (code - '1'));
+        // A control of the page left behind gave its focus back to the window; the new page's tab takes
+        // it, as a click on the tab would.
+        if (hasKeyboardFocus (false) || ! hasKeyboardFocus (true))
+            tabs[(size_t) page].grabKeyboardFocus();
     }
     else if (code == 'Z')
         undoOrRedo (shift);

@@ -301,6 +301,16 @@ TEST_F (KeyboardWindowTest, CtrlDigitsChangePagesAndEscapeClosesOverlays)
     EXPECT_EQ (editor->currentPage(), 2) << "Ctrl+3 shows the Space page";
     EXPECT_EQ (probe.tab (2).getButtonText(), "Space");
 
+    // A dial of the page left behind hands the focus to the new page's tab, so no key moves a hidden dial.
+    auto& echo = probe.dial (celvane::sound::echo).slider;
+    echo.grabKeyboardFocus();
+    const auto sent = value ("echo");
+    press (key ('1', juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (focused(), &probe.tab (0));
+    press (key (juce::KeyPress::upKey));
+    EXPECT_EQ (value ("echo"), sent);
+    probe.dial (celvane::sound::master).slider.grabKeyboardFocus();
+
     probe.browse().triggerClick();
     pump();
     ASSERT_TRUE (probe.library().isVisible());
