@@ -15,11 +15,12 @@ namespace
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 // Stops of the window's focus order from the window itself: the flight pad and the orbit slider, the six
-// tabs, then Inspire; on the Layers page of a fresh instance Evolve, its eight dials (Undo and Redo are
-// off with nothing to undo), then the header's window menu.
+// tabs, then Inspire. Ctrl+1 leaves the focus on the Layers tab; from there the other five tabs, Inspire
+// and Evolve (Undo and Redo are off with nothing to undo), the page's eight dials, then the header's
+// window menu.
 constexpr int tabsToOrbit = 2;
 constexpr int tabsToInspire = 9;
-constexpr int tabsToWindowMenu = 19;
+constexpr int tabsFromLayersToWindowMenu = 16;
 
 struct HostedWindow
 {
@@ -150,7 +151,7 @@ TEST (Vst3Window, TheSizeMenusOneHundredAndFiftyPercentGivesA1470By990Window)
     ASSERT_NE (hosted.editor->getWidth(), 1470);
 
     hosted.keys ("1", 1, true); // the Layers page, whose stops the count assumes
-    hosted.keys ("Tab", tabsToWindowMenu);
+    hosted.keys ("Tab", tabsFromLayersToWindowMenu);
     hosted.keys ("Return");      // opens the menu
     hosted.keys ("Down", 4);     // 90, 100, 125, 150 %
     hosted.keys ("Return");
