@@ -16,7 +16,19 @@ constexpr int refreshHz = 5; // a controller learned while the overview is open 
 
 struct ControllersPanel::RowComponent : public juce::Component
 {
-    RowComponent (const Row& row, std::function<void()> forgetRow) : forget ("Forget")
+    // A Forget button that says when the keyboard focus reaches it, so the list can scroll to it.
+    struct ForgetButton : public juce::TextButton
+    {
+        ForgetButton() : juce::TextButton ("Forget") {}
+        void focusGained (FocusChangeType) override
+        {
+            if (onFocus != nullptr)
+                onFocus();
+        }
+        std::function<void()> onFocus;
+    };
+
+    RowComponent (const Row& row, std::function<void()> forgetRow)
     {
         name.setText (row.name, juce::dontSendNotification);
         name.setFont (look::type (15.0f, false));
@@ -40,7 +52,7 @@ struct ControllersPanel::RowComponent : public juce::Component
     }
 
     juce::Label name, controller;
-    juce::TextButton forget;
+    ForgetButton forget;
 };
 
 ControllersPanel::ControllersPanel (ControllerMap& controllerMap, juce::AudioProcessorValueTreeState& parameters)
@@ -54,6 +66,7 @@ ControllersPanel::ControllersPanel (ControllerMap& controllerMap, juce::AudioPro
     viewport.setViewedComponent (&list, false);
     viewport.setScrollBarsShown (true, false);
     viewport.setTitle ("Learned controllers");
+    viewport.setWantsKeyboardFocus (false); // its rows take the focus, and it scrolls to follow them
     addAndMakeVisible (viewport);
 
     empty.setText ("No controller is learned. Right-click a dial, slider or menu and choose "
@@ -113,8 +126,10 @@ void ControllersPanel::refresh()
         return;
     built = true;
 
-    // A focused Forget button is about to go: the focus moves on to Forget all or Close first.
-    const bool hadFocus = hasKeyboardFocus (true);
+    // A focused Forget button is about to go: the focus then moves on to Forget all (or Close).
+    bool rowHadFocus = false;
+    for (auto& row : rowComponents)
+        rowHadFocus = rowHadFocus || row->hasKeyboardFocus (true);
     shown = std::move (rows);
     rowComponents.clear();
     for (const auto& row : shown)
@@ -128,6 +143,7 @@ void ControllersPanel::refresh()
                     safe->refresh();
             });
         });
+        component->forget.onFocus = [this, row = component.get()] { scrollToShow (*row); };
         list.addAndMakeVisible (*component);
         KeyboardOperation::install (*component);
         rowComponents.push_back (std::move (component));
@@ -135,7 +151,7 @@ void ControllersPanel::refresh()
     empty.setVisible (shown.empty());
     forgetAllButton.setEnabled (! shown.empty());
     resized();
-    if (hadFocus && isShowing() && ! hasKeyboardFocus (true))
+    if (rowHadFocus && isShowing())
         (shown.empty() ? closeButton : forgetAllButton).grabKeyboardFocus();
 }
 
@@ -197,6 +213,16 @@ void ControllersPanel::close()
     setVisible (false);
     if (onClose != nullptr)
         onClose();
+}
+
+void ControllersPanel::scrollToShow (juce::Component& row)
+{
+    const auto area = row.getBoundsInParent();
+    const auto view = viewport.getViewArea();
+    if (area.getY() < view.getY())
+        viewport.setViewPosition (0, area.getY());
+    else if (area.getBottom() > view.getBottom())
+        viewport.setViewPosition (0, area.getBottom() - view.getHeight());
 }
 
 void ControllersPanel::mouseUp (const juce::MouseEvent& e)

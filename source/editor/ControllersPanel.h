@@ -59,6 +59,8 @@ public:
 private:
     struct RowComponent;
     void timerCallback() override { refresh(); }
+    /** Scrolls the list so that row shows: a Forget button the keyboard reached may lie below. */
+    void scrollToShow (juce::Component& row);
 
     ControllerMap& map;
     juce::AudioProcessorValueTreeState& state;

@@ -543,3 +543,52 @@ TEST_F (KeyboardWindowTest, EveryControlOfEveryPageIsNamedValuedAndInTheFocusOrd
     editor->showControllers (true);
     walk ("MIDI controllers");
 }
+
+TEST_F (KeyboardWindowTest, TheControllersOverviewWorksByKeys)
+{
+    REQUIRE_SCREEN();
+    CelvaneEditorProbe probe { *editor };
+    auto& map = processor.controllers;
+    auto settings = map.settings();
+    settings.learned[(size_t) map.indexOf ("cutoff")] = 74;
+    settings.learned[(size_t) map.indexOf ("drift")] = 1;
+    map.apply (settings);
+
+    // Opened from the window menu's item, as the menu would pick it.
+    probe.windowButton().grabKeyboardFocus();
+    editor->showControllers (true);
+    pump();
+    auto& overview = probe.controllers();
+    ASSERT_EQ (focused(), &overview.forgetAllButton);
+    const auto buttons = overview.forgetButtons();
+    ASSERT_EQ (buttons.size(), 2u);
+
+    press (shiftTab);
+    ASSERT_EQ (focused(), buttons[1]) << "Shift+Tab goes back from Forget all to the last row";
+    press (key (juce::KeyPress::spaceKey));
+    pump (60);
+    EXPECT_EQ (map.learnedController (map.indexOf ("drift")), -1);
+    EXPECT_EQ (map.learnedController (map.indexOf ("cutoff")), 74);
+    EXPECT_EQ (focused(), &overview.forgetAllButton) << "the focus moves on from the row that went";
+
+    press (tab);
+    EXPECT_EQ (focused(), &overview.closeButton);
+    press (tab);
+    EXPECT_EQ (focused(), overview.forgetButtons().front()) << "round within the overview";
+
+    // A long list scrolls to the row the focus reaches.
+    for (int i = 0; i < 30; ++i)
+        settings.learned[(size_t) i] = (std::int8_t) (i + 1 == 6 ? 110 : i + 1);
+    map.apply (settings);
+    overview.refresh();
+    pump();
+    auto* last = overview.forgetButtons().back();
+    last->grabKeyboardFocus();
+    pump();
+    const auto shown = overview.getLocalArea (last, last->getLocalBounds());
+    EXPECT_TRUE (overview.card().contains (shown)) << "the last row's Forget is scrolled into the card";
+
+    press (key (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (overview.isVisible());
+    EXPECT_EQ (focused(), &probe.windowButton());
+}
