@@ -12,7 +12,7 @@ build_packages=(
 )
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
-    xvfb xauth clang libclang-rt-14-dev
+    xvfb xauth libxtst-dev clang libclang-rt-14-dev
     libebur128-dev python3-mido locales lilv-utils sordi lv2-dev
     ardour
 )

@@ -9,11 +9,13 @@ bash scripts/setup.sh test
 # CELVANE_JOBS limits the compiler jobs (and test processes) on a shared or small machine.
 jobs=${CELVANE_JOBS:-$(nproc)}
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "CELVANE_JOBS must be a whole number of jobs above 0, not \"$jobs\"" >&2; exit 2; }
+# A screen large enough for every window size the editor offers (180 % is 1764 x 1188).
+screen=(-s "-screen 0 1920x1200x24")
 fuzzSeconds=${CELVANE_FUZZ_SECONDS:-45}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=ON -DCELVANE_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
-(cd build && xvfb-run -a ctest --output-on-failure -j"$jobs")
+(cd build && xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -21,7 +23,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCELVANE_FUZZ_SECONDS="$fuzzSeconds" >/dev/null
 cmake --build build-sanitize --target checks -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    xvfb-run -a ctest --output-on-failure -j"$jobs")
+    xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

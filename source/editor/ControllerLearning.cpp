@@ -1,6 +1,10 @@
 // The learn menu's items and what they do to the processor's controller map.
 #include "ControllerLearning.h"
 
+#include "Editor.h"
+#include "Palette.h"
+
+#include "../parameters/Sentences.h"
 #include "../processor/CelvaneProcessor.h"
 
 namespace celvane
@@ -20,6 +24,49 @@ CelvaneProcessor* LearnableControl::findProcessor()
 bool LearnableControl::opensLearnMenu (const juce::MouseEvent& e) const
 {
     return learnId.isNotEmpty() && (e.mods.isPopupMenu() || e.mods.isCtrlDown());
+}
+
+std::optional<double> LearnableControl::defaultValue()
+{
+    auto* processor = learnId.isEmpty() ? nullptr : findProcessor();
+    auto* parameter = processor != nullptr ? processor->parameters.getParameter (learnId) : nullptr;
+    if (parameter == nullptr)
+        return {};
+    return (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+}
+
+int LearnableControl::learnedControllerNumber()
+{
+    auto* processor = learnId.isEmpty() ? nullptr : findProcessor();
+    return processor != nullptr ? processor->controllers.learnedController (processor->controllers.indexOf (learnId)) : -1;
+}
+
+juce::String LearnableControl::describe (const juce::String& name, const juce::String& value,
+                                         const juce::String& ownTooltip)
+{
+    juce::String text = name;
+    if (value.isNotEmpty())
+        text << ": " << value;
+
+    const auto plain = sentence (learnId.toStdString());
+    const auto explanation = plain.empty() ? ownTooltip : juce::String::fromUTF8 (plain.data(), (int) plain.size());
+    if (explanation.isNotEmpty())
+        text << "\n" << explanation;
+
+    if (const int controller = learnedControllerNumber(); controller >= 0)
+        text << "\nMIDI controller: CC " << controller;
+    return text;
+}
+
+void LearnableControl::paintLearnedMark (juce::Graphics& g, juce::Rectangle<int> bounds)
+{
+    // A copper dot in a dark rim: seen on every accent colour and on the dark ground.
+    constexpr float size = 8.0f, inset = 2.0f;
+    const juce::Rectangle<float> dot (bounds.getRight() - size - inset, bounds.getY() + inset, size, size);
+    g.setColour (juce::Colour (0xff070b12));
+    g.fillEllipse (dot.expanded (1.5f));
+    g.setColour (look::copper);
+    g.fillEllipse (dot);
 }
 
 juce::PopupMenu LearnableControl::learnMenu()
@@ -53,6 +100,7 @@ juce::PopupMenu LearnableControl::learnMenu()
     for (int semitones : bendRanges)
         bend.addItem (bendRangeItem + semitones, juce::String (semitones) + (semitones == 1 ? " semitone" : " semitones"),
                       true, settings.bendRange == semitones);
+    menu.addItem (overviewItem, "All MIDI controllers...");
     menu.addSeparator();
     menu.addSubMenu ("MPE", mpe);
     menu.addSubMenu ("Pitch-bend range", bend);
@@ -72,6 +120,11 @@ void LearnableControl::learnMenuChosen (int itemId)
         map.learn (map.learning() == index ? -1 : index); // a second pick stops waiting
     else if (itemId == forgetItem)
         map.forget (index);
+    else if (itemId == overviewItem)
+    {
+        if (auto* editor = learnComponent().findParentComponentOfClass<CelvaneEditor>())
+            editor->showControllers (true);
+    }
     else if (itemId >= mpeOffItem && itemId <= mpeFollowItem)
         map.setMpe ((ExpressionSettings::Mpe) (itemId - mpeOffItem));
     else if (itemId > memberRangeItem && itemId <= memberRangeItem + ExpressionSettings::largestBendRange)

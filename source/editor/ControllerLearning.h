@@ -1,6 +1,11 @@
 // MIDI learn on the window's controls: a right-click (or Ctrl+click) on a dial, slider or menu opens a
 // small menu to learn or forget the controller that moves it, and to set the session's MPE handling.
+// A control shows a learned controller with a small mark, and its tooltip names the control, its value,
+// the parameter's one sentence and the controller.
 #pragma once
+
+#include <optional>
+#include <type_traits>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,6 +24,19 @@ public:
     void learnsFor (const juce::String& parameterId) { learnId = parameterId; }
     const juce::String& learnedParameterId() const noexcept { return learnId; }
 
+    /** The parameter's default in its own units; empty without a parameter or outside a window. */
+    std::optional<double> defaultValue();
+
+    /** The controller learned to this control's parameter (0..127), or -1 for none or outside a window. */
+    int learnedControllerNumber();
+
+    /** The tooltip: the name and value on the first line, then the parameter's sentence (or the control's
+        own tooltip when the parameter has none), then the learned controller if any. */
+    juce::String describe (const juce::String& name, const juce::String& value, const juce::String& ownTooltip);
+
+    /** The small mark of a learned controller, in the control's top right corner. */
+    static void paintLearnedMark (juce::Graphics& g, juce::Rectangle<int> bounds);
+
     /** The menu as it would open now; empty when the control is not in a Celvane window. */
     juce::PopupMenu learnMenu();
     /** Carries out a pick of the menu (its item id; 0 does nothing). */
@@ -28,6 +46,7 @@ public:
     {
         learnItem = 1,
         forgetItem = 2,
+        overviewItem = 3,
         mpeOffItem = 10, mpeOnItem, mpeFollowItem,
         memberRangeItem = 100, // + semitones
         bendRangeItem = 300,   // + semitones
@@ -80,8 +99,43 @@ public:
     }
     void mouseDoubleClick (const juce::MouseEvent& e) override
     {
-        if (! opensLearnMenu (e))
+        if (opensLearnMenu (e))
+            return;
+        if (! returnToDefault())
             Base::mouseDoubleClick (e);
+    }
+
+    /** A slider goes back to its parameter's default, as one gesture; false for anything else. */
+    bool returnToDefault()
+    {
+        if constexpr (std::is_base_of_v<juce::Slider, Base>)
+        {
+            if (const auto value = defaultValue())
+            {
+                Base::setValue (*value, juce::sendNotificationSync);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    juce::String getTooltip() override
+    {
+        if (learnedParameterId().isEmpty())
+            return Base::getTooltip();
+        juce::String value;
+        if constexpr (std::is_base_of_v<juce::Slider, Base>)
+            value = Base::getTextFromValue (Base::getValue());
+        else
+            value = Base::getText();
+        return describe (Base::getName(), value, Base::getTooltip());
+    }
+
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        Base::paintOverChildren (g);
+        if (learnedControllerNumber() >= 0)
+            paintLearnedMark (g, Base::getLocalBounds());
     }
 
 protected:

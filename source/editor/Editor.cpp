@@ -100,6 +100,8 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       harmonyPanel (owner),
       sequencePanel (owner.sequence),
       tooltips (this, 600),
+      controllersPanel (owner.controllers, owner.parameters),
+      focusRing (std::make_unique<FocusRing> (*this)),
       playButton ("Play"),
       playPanel (owner, history),
       mpeBadge (owner)
@@ -202,8 +204,6 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         const auto& spec = celvane::specs[(size_t) (clock ? 0 : i)];
 
         slider.setName (clock ? "Clock division" : spec.name);
-        slider.setTooltip (clock ? "Echo timing. D = dotted, T = triplet. Free uses Echo time in milliseconds."
-                                 : spec.description);
         const bool linear = i == outputRow || i == orbitRow;
         slider.setSliderStyle (linear ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (linear ? juce::Slider::TextBoxRight : juce::Slider::TextBoxBelow, false,
@@ -276,6 +276,9 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     rebuildMenu();
     syncSound();
     setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
+
+    // Before the first layout, which places and scales what it adds.
+    installKeyboard();
 
     // Read the stored width first: setting the limits already resizes the empty window to the smallest
     // size, and that layout would overwrite the stored width with 840.
@@ -359,6 +362,8 @@ void CelvaneEditor::resized()
         { &openButton, { 761, 10, 56, 32 } },
         { &saveButton, { 822, 10, 66, 32 } },
         { &about, { 0, 0, designWidth, designHeight } },
+        { &controllersPanel, { 0, 0, designWidth, designHeight } },
+        { &windowButton, { 141, 10, 30, 32 } },
         { &library, { 0, 52, 980, 487 } },
         { &flight, { 675, 67, 288, 154 } },
         { &dials[orbitRow].label, { 784, 73, 42, 24 } },
@@ -408,9 +413,11 @@ void CelvaneEditor::resized()
     }
 
     const auto transform = layoutTransform();
+    skin.tooltipScale = juce::jmax (0.5f, std::sqrt (std::abs (transform.getDeterminant())));
     for (auto* child : getChildren())
-        if (child != &tooltips && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+        if (child != &tooltips && child != focusRing.get() && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
             child->setTransform (transform);
+    focusRing->setBounds (getLocalBounds());
 
     if (getWidth() > 839)
         processor.editorWidth.store (getWidth());
@@ -465,6 +472,8 @@ void CelvaneEditor::showOutputState()
 void CelvaneEditor::updateIndicators()
 {
     showOutputState();
+    updateLearnedMarks();
+    focusRing->follow();
     if (processor.soundRevision.load() != shownRevision)
         syncSound();
     if (page == 2 && ! library.isVisible())

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -11,9 +13,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ControllerLearning.h"
+#include "ControllersPanel.h"
 #include "EditHistory.h"
 #include "HarmonyPanel.h"
 #include "InstrumentAbout.h"
+#include "MenuBox.h"
 #include "LibraryPanel.h"
 #include "PerformanceKeyboard.h"
 #include "PlayPanel.h"
@@ -39,6 +43,27 @@ public:
     /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; a focused control passes these keys on to the
         window, a text field keeps them for its own typing. Message thread. */
     bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The window's own order of keyboard focus: the banner, the tabs and the page's controls in reading
+        order, then the header, then the keyboard strip; an open library or controller overview comes
+        first instead of the page. Only controls that are shown now. Message thread. */
+    std::vector<juce::Component*> focusOrder();
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
+    /** The window sizes the size menu offers, in percent of the design's 980 x 660. */
+    static constexpr std::array<int, 5> zoomSteps { 90, 100, 125, 150, 180 };
+    /** Resizes the window to percent of the design size (within the resize limits). Message thread. */
+    void setZoom (int percent);
+    /** The header's window menu as it would open now: the sizes (those beyond the screen disabled,
+        the current one ticked) and the controller overview. Item ids are the percentages; see
+        controllersItem. */
+    juce::PopupMenu windowMenu();
+    static constexpr int controllersItem = 1000;
+    /** Opens or closes the "MIDI controllers" overview. */
+    void showControllers (bool show);
+    /** Draws the focus ring on control and shows its tooltip beside it, as keyboard focus and a resting
+        pointer would: for pictures of the window, which has no keyboard focus while off screen. */
+    void showFocusAndTooltip (juce::Component& control);
 
     /** The window's look: palette, typeface and the drawing of dials, sliders, buttons and menus. */
     class Skin : public juce::LookAndFeel_V4
@@ -69,6 +94,13 @@ public:
         void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
         juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                                juce::Rectangle<int> parentArea) override;
+
+        /** The window's zoom, which tooltips (drawn in window pixels) take; set by the window's layout. */
+        float tooltipScale = 1.0f;
+
+        /** The ring around the control that has the keyboard focus; area in the ring's own pixels,
+            scale the window's zoom. */
+        static void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float scale);
     };
 
     /** The XY pad in the banner: Spectrum across, Drift upwards, with the orbit drawn around the point. */
@@ -88,6 +120,8 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
         void focusGained (FocusChangeType) override { repaint(); }
         void focusLost (FocusChangeType) override { repaint(); }
+        /** For screen readers: a slider whose value is both coordinates as the pad shows them. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
         /** The orbit's point at angle (radians) around the normalised set point (s, d) at depth k (0..1),
             normalised: each half-axis is k times the room left toward that edge. */
@@ -133,6 +167,31 @@ public:
 
 private:
     friend struct CelvaneEditorProbe; // tests reach the children through it, as a user would see them
+    /** Draws the skin's ring around the focused control, above every child, in window pixels; the
+        ring shows for focus that keys or code gave, not for a control that was just clicked. */
+    class FocusRing : public juce::Component, private juce::FocusChangeListener
+    {
+    public:
+        explicit FocusRing (CelvaneEditor& owner);
+        ~FocusRing() override;
+        void show (juce::Component* control);
+        /** Repaints when the control moved, hid or changed size; from the window's timer. */
+        void follow();
+        juce::Component* target() const { return control.getComponent(); }
+        void paint (juce::Graphics& g) override;
+
+    private:
+        void globalFocusChanged (juce::Component* focused) override;
+        juce::Rectangle<float> area() const;
+
+        CelvaneEditor& editor;
+        juce::Component::SafePointer<juce::Component> control;
+        juce::Rectangle<float> shownArea;
+    };
+
+    void installKeyboard();
+    void showWindowMenu();
+    void updateLearnedMarks();
 
     void timerCallback() override;
     int dialAt (int k) const;
@@ -195,7 +254,7 @@ private:
     juce::ComboBox spaceModules;
     celvane::LearnableComboBox keyboardSize, keyboardOctave;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>, 2> keyboardAttachments;
-    std::array<juce::ComboBox, 2> effectMenus;
+    std::array<celvane::MenuBox, 2> effectMenus;
     int shownTonic = -1, shownScale = -1;
     int shownTuning = -1;
     juce::String tuningLabel; // the footer's name of the session's tuning; empty in 12-tone equal
@@ -204,6 +263,10 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Array<juce::File> userFiles;
     juce::TooltipWindow tooltips;
+    juce::TextButton windowButton;
+    celvane::ControllersPanel controllersPanel;
+    std::unique_ptr<FocusRing> focusRing;
+    std::uint64_t shownLearned = 0; // a digest of the learned controllers the marks last showed
     juce::String description;
     juce::String status;
     int page = 0;

@@ -55,6 +55,7 @@ void CelvaneEditor::rebuildEffects()
         const auto& module = celvane::effects[(size_t) (2 * spaceModule) + slot];
         menu.clear (juce::dontSendNotification);
         menu.setName (juce::String (module.name) + " presets");
+        menu.setTitle (menu.getName());
         menu.setTooltip ("Choose a preset for " + juce::String (module.name));
         menu.setTextWhenNothingSelected ("Custom");
         for (int k = 0; k < presetsPerModule; ++k)

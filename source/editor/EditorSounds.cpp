@@ -128,26 +128,6 @@ void CelvaneEditor::showComparison()
     copyButton.setButtonText (activeSlot == 1 ? "B > A" : "A > B");
 }
 
-bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
-{
-    if (key == juce::KeyPress::escapeKey && playPanel.isVisible())
-    {
-        playPanel.close();
-        return true;
-    }
-    if (! key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
-        return false;
-    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
-    const bool shift = key.getModifiers().isShiftDown();
-    if (code == 'Z')
-        undoOrRedo (shift);
-    else if (code == 'Y' && ! shift)
-        undoOrRedo (true);
-    else
-        return false;
-    return true;
-}
-
 void CelvaneEditor::rebuildMenu()
 {
     soundMenu.clear (juce::dontSendNotification);

@@ -57,6 +57,23 @@ CelvaneEditor::Flight::Flight (CelvaneProcessor& owner) : processor (owner)
     setTooltip ("Drag horizontally for Spectrum and vertically for Drift. Arrow keys move in one-percent steps.");
 }
 
+std::unique_ptr<juce::AccessibilityHandler> CelvaneEditor::Flight::createAccessibilityHandler()
+{
+    struct Coordinates : public juce::AccessibilityTextValueInterface
+    {
+        explicit Coordinates (Flight& pad) : flight (pad) {}
+        bool isReadOnly() const override { return true; } // the arrow keys move it
+        juce::String getCurrentValueAsString() const override
+        {
+            return "Spectrum " + percent (flight.spectrum->getValue()) + ", Drift " + percent (flight.drift->getValue());
+        }
+        void setValueAsString (const juce::String&) override {}
+        Flight& flight;
+    };
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<Coordinates> (*this) });
+}
+
 juce::Point<float> CelvaneEditor::Flight::orbitPoint (float s, float d, float k, float angle)
 {
     // Each half-axis is k times the room left toward that edge, so the orbit never leaves the plot.

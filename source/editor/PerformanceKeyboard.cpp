@@ -162,3 +162,21 @@ void PerformanceKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rect
     if (isSilent (note))
         veil (g, key);
 }
+
+std::unique_ptr<juce::AccessibilityHandler> PerformanceKeyboard::createAccessibilityHandler()
+{
+    struct Range : public juce::AccessibilityTextValueInterface
+    {
+        explicit Range (PerformanceKeyboard& strip) : keyboard (strip) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override
+        {
+            const auto name = [] (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 4); };
+            return "Keys " + name (keyboard.getRangeStart()) + " to " + name (keyboard.getRangeEnd());
+        }
+        void setValueAsString (const juce::String&) override {}
+        PerformanceKeyboard& keyboard;
+    };
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group, juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<Range> (*this) });
+}

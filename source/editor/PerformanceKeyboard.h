@@ -35,6 +35,9 @@ public:
     void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> key, bool isDown, bool isOver,
                         juce::Colour fillColour) override;
 
+    /** For screen readers: a group whose value is the range of keys it plays. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     static constexpr juce::uint32 scaleMarkColour = 0xff79dbd6;  // also the hover tint
     static constexpr juce::uint32 tonicMarkColour = 0xffffbc79;  // also the pressed tint
     static constexpr juce::uint32 soundingDotColour = 0xff39281b;

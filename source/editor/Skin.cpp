@@ -103,14 +103,15 @@ juce::Path icon (int number)
     return p;
 }
 
-// Tooltips wrap to balanced lines of at most 400 pixels.
-juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour)
+// Tooltips wrap to balanced lines of at most 400 design units; they draw in window pixels, so they
+// take the window's zoom themselves.
+juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour, float scale)
 {
     juce::AttributedString s;
     s.setJustification (juce::Justification::centred);
-    s.append (text, type (13.5f, false), colour);
+    s.append (text, type (13.5f * scale, false), colour);
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, 400.0f);
+    layout.createLayoutWithBalancedLineLengths (s, 400.0f * scale);
     return layout;
 }
 
@@ -190,14 +191,14 @@ void CelvaneEditor::Skin::drawTooltip (juce::Graphics& g, const juce::String& te
     g.fillRoundedRectangle (bounds, 5.0f);
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
-    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
+    tooltipLayout (text, findColour (juce::TooltipWindow::textColourId), tooltipScale).draw (g, bounds);
 }
 
 juce::Rectangle<int> CelvaneEditor::Skin::getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                                             juce::Rectangle<int> parentArea)
 {
-    const auto layout = tooltipLayout (text, ivory);
-    const int w = (int) (layout.getWidth() + 14.0f), h = (int) (layout.getHeight() + 6.0f);
+    const auto layout = tooltipLayout (text, ivory, tooltipScale);
+    const int w = (int) (layout.getWidth() + 14.0f * tooltipScale), h = (int) (layout.getHeight() + 6.0f * tooltipScale);
     return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
                                  screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
         .constrainedWithin (parentArea);
@@ -267,6 +268,14 @@ void CelvaneEditor::Skin::drawButtonText (juce::Graphics& g, juce::TextButton& b
     if (id == "star")
     {
         LibraryPanel::star (g, b.getCentre(), toggled);
+        return;
+    }
+    if (id == "window")
+    {
+        // Three short rules: the window's menu of sizes and controllers.
+        const auto c = b.getCentre();
+        for (const float dy : { -5.0f, 0.0f, 5.0f })
+            g.drawLine (c.x - 7.0f, c.y + dy, c.x + 7.0f, c.y + dy, 1.6f);
         return;
     }
     if (text == "<" || text == ">")
@@ -434,9 +443,40 @@ void CelvaneEditor::Skin::drawRotarySlider (juce::Graphics& g, int x, int y, int
     g.fillEllipse (juce::Rectangle<float> (3.6f, 3.6f).withCentre (p2));
 }
 
+namespace
+{
+// A slider's value box: part of its slider, so it shows the slider's tooltip (name, value, sentence,
+// controller) and leaves the wheel and screen readers to the slider.
+struct ValueBox : public juce::Label
+{
+    juce::String getTooltip() override
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (getParentComponent());
+        return client != nullptr ? client->getTooltip() : juce::Label::getTooltip();
+    }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return createIgnoredAccessibilityHandler (*this);
+    }
+};
+} // namespace
+
 juce::Label* CelvaneEditor::Skin::createSliderTextBox (juce::Slider& slider)
 {
-    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    auto* box = new ValueBox();
+    box->setJustificationType (juce::Justification::centred);
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    const auto text = slider.findColour (juce::Slider::textBoxTextColourId);
+    const auto background = slider.findColour (juce::Slider::textBoxBackgroundColourId);
+    const auto outline = slider.findColour (juce::Slider::textBoxOutlineColourId);
+    box->setColour (juce::Label::textColourId, text);
+    box->setColour (juce::Label::backgroundColourId, background);
+    box->setColour (juce::Label::outlineColourId, outline);
+    box->setColour (juce::TextEditor::textColourId, text);
+    box->setColour (juce::TextEditor::backgroundColourId, background);
+    box->setColour (juce::TextEditor::outlineColourId, outline);
+    box->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
     box->setFont (type (15.0f, slider.isRotary()));
     box->setBorderSize (juce::BorderSize<int> (0));
     return box;

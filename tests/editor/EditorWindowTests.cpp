@@ -122,6 +122,13 @@ TEST_F (EditorTest, EveryChildScalesUniformlyAndTheDesignStaysCentred)
         editor->setSize (c.width, c.height);
         for (auto* child : editor->getChildren())
         {
+            // The focus ring draws in window pixels over the whole window.
+            if (child == CelvaneEditorProbe { *editor }.focusRing())
+            {
+                EXPECT_TRUE (child->getTransform().isIdentity());
+                EXPECT_EQ (child->getBounds(), editor->getLocalBounds());
+                continue;
+            }
             if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr
                 || dynamic_cast<juce::TooltipWindow*> (child) != nullptr)
             {

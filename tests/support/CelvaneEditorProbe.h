@@ -16,11 +16,17 @@ struct CelvaneEditorProbe
     juce::ComboBox& spaceModules() { return editor.spaceModules; }
     juce::ComboBox& keyboardSize() { return editor.keyboardSize; }
     juce::ComboBox& keyboardOctave() { return editor.keyboardOctave; }
-    std::array<juce::ComboBox, 2>& effectMenus() { return editor.effectMenus; }
+    std::array<celvane::MenuBox, 2>& effectMenus() { return editor.effectMenus; }
     PerformanceKeyboard& keyboard() { return editor.keyboard; }
     yelvo::InstrumentAbout& about() { return editor.about; }
     HarmonyPanel& harmonyPanel() { return editor.harmonyPanel; }
     SequencePanel& sequencePanel() { return editor.sequencePanel; }
+    juce::Component* focusRing() { return editor.focusRing.get(); }
+    /** The control the focus ring is drawn around, or null. */
+    juce::Component* ringed() { return editor.focusRing->target(); }
+    juce::TextButton& windowButton() { return editor.windowButton; }
+    celvane::ControllersPanel& controllers() { return editor.controllersPanel; }
+    juce::TooltipWindow& tooltips() { return editor.tooltips; }
     float meterLeft() const { return editor.meterLeft; }
     float meterRight() const { return editor.meterRight; }
 

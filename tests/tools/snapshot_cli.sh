@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The snapshot tool's picture options: every module pair of the "Space" page, the orbit and the
-# library with a search come out as distinct, non-blank pictures; bad values fail with usage.
+# The snapshot tool's picture options: every module pair of the "Space" page, the orbit, the library
+# with a search and the focus pictures come out as distinct, non-blank pictures; bad values fail with usage.
 set -u
 snapshot=$1
 work=$(mktemp -d)
@@ -44,6 +44,25 @@ fi
 [ -s "$work/play/play.png" ] || { echo "FAIL: no play.png"; failures=$((failures + 1)); }
 if cmp -s "$work/closed/layers.png" "$work/play/layers.png"; then
     echo "FAIL: the MPE badge does not show"; failures=$((failures + 1))
+fi
+
+# The focus pictures ring the page's first control and show its tooltip: each differs from the plain page.
+"$snapshot" --page layers --out "$work/plain" >/dev/null 2>&1 || { echo "FAIL: plain layers page"; failures=$((failures + 1)); }
+if ! "$snapshot" --focus --out "$work/focus" --check >/dev/null 2>&1; then
+    echo "FAIL: focus pictures of every page"; failures=$((failures + 1))
+fi
+for page in layers motion space chords strike steps; do
+    [ -s "$work/focus/$page-focus.png" ] || { echo "FAIL: no $page-focus.png"; failures=$((failures + 1)); }
+done
+if cmp -s "$work/plain/layers.png" "$work/focus/layers-focus.png"; then
+    echo "FAIL: the focus ring and tooltip do not show"; failures=$((failures + 1))
+fi
+
+# Learned controllers mark their dials, and the overview has a picture of its own.
+"$snapshot" --page layers --controllers --out "$work/learned" >/dev/null 2>&1 || { echo "FAIL: learned controllers"; failures=$((failures + 1)); }
+[ -s "$work/learned/controllers.png" ] || { echo "FAIL: no controllers.png"; failures=$((failures + 1)); }
+if cmp -s "$work/plain/layers.png" "$work/learned/layers.png"; then
+    echo "FAIL: the learned controllers' marks do not show"; failures=$((failures + 1))
 fi
 
 exit $((failures > 0))

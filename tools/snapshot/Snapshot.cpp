@@ -32,6 +32,8 @@ struct Options
     bool silent = false;  // the Standalone's notice of an output that is not open
     bool play = false;    // also play.png: the play settings panel open
     bool mpe = false;     // the session with MPE switched on (the header shows it)
+    bool focus = false;   // the first control of each page with the focus ring and its tooltip
+    bool controllers = false; // controllers learned to three controls, their marks, and the overview
     bool check = false;
     bool help = false;
 };
@@ -43,7 +45,8 @@ juce::String usage()
 {
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
-           "                        [--tuning FILE.scl] [--silent] [--play] [--mpe] [--check]\n"
+           "                        [--tuning FILE.scl] [--silent] [--play] [--mpe] [--focus] [--controllers]\n"
+           "                        [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -58,6 +61,10 @@ juce::String usage()
            "  --silent   the window as the Standalone shows it with no audio output open\n"
            "  --play     also play.png: the play settings panel opened from the header\n"
            "  --mpe      the session with MPE switched on, which the header shows\n"
+           "  --focus    the page's first control ringed as keyboard focus shows it, with its tooltip;\n"
+           "             file names end in -focus\n"
+           "  --controllers  Low-pass, Foundation and Pattern swing with learned controllers (their marks\n"
+           "             show), and also controllers.png: the MIDI controllers overview\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -91,6 +98,10 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.check = true;
         else if (argument == "--timing")
             options.timing = true;
+        else if (argument == "--focus")
+            options.focus = true;
+        else if (argument == "--controllers")
+            options.controllers = true;
         else if (argument == "--silent")
             options.silent = true;
         else if (argument == "--playing")
@@ -224,6 +235,23 @@ double changedShare (const juce::Image& a, const juce::Image& b)
     return changed / (double) (a.getWidth() * a.getHeight());
 }
 
+/** The first control of the page's own area in the window's focus order that moves a parameter. */
+juce::Component* firstPageControl (CelvaneEditor& editor)
+{
+    constexpr int pageTop = 284, footerTop = 540; // design units: below the tabs, above the keyboard strip
+    for (auto* control : editor.focusOrder())
+    {
+        auto* top = control;
+        while (top->getParentComponent() != &editor)
+            top = top->getParentComponent();
+        auto* learnable = dynamic_cast<celvane::LearnableControl*> (control);
+        if (top->getY() >= pageTop && top->getY() < footerTop && learnable != nullptr
+            && learnable->learnedParameterId().isNotEmpty())
+            return control;
+    }
+    return nullptr;
+}
+
 juce::Component* findNamed (juce::Component& parent, const juce::String& name)
 {
     for (auto* child : parent.getChildren())
@@ -284,6 +312,8 @@ juce::String fileStem (const Options& options, int page)
         stem << "-timing";
     if (options.playing)
         stem << "-playing";
+    if (options.focus)
+        stem << "-focus";
     return stem;
 }
 
@@ -319,6 +349,14 @@ int run (const Options& options)
 
     if (options.mpe)
         processor.controllers.setMpe (celvane::ExpressionSettings::Mpe::on);
+    if (options.controllers)
+    {
+        auto settings = processor.controllers.settings();
+        for (const auto& [id, controller] : { std::pair<const char*, int> { "cutoff", 74 }, { "foundation", 71 }, { "seqSwing", 21 } })
+            settings.learned[(size_t) processor.controllers.indexOf (id)] = (std::int8_t) controller;
+        processor.controllers.apply (settings);
+    }
+
     if (options.silent)
         celvane::audioOutput::provide ({ [] { return false; }, [] {} });
 
@@ -335,6 +373,9 @@ int run (const Options& options)
             playPattern (processor);
         const auto shoot = [&] (const juce::String& name) {
             editor.updateIndicators();
+            if (options.focus)
+                if (auto* control = firstPageControl (editor))
+                    editor.showFocusAndTooltip (*control);
             const auto file = options.folder.getChildFile (name + ".png");
             if (! writePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file))
             {
@@ -364,6 +405,14 @@ int run (const Options& options)
             }
             editor.showPage (p);
             shoot (fileStem (options, p));
+        }
+
+        if (options.controllers && ! failed)
+        {
+            editor.showPage (0);
+            editor.showControllers (true);
+            shoot ("controllers");
+            editor.showControllers (false);
         }
 
         if (options.library && ! failed)
