@@ -89,7 +89,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       previousButton ("<"),
       nextButton (">"),
       openButton ("Open"),
-      saveButton ("Save as"),
+      saveButton ("Save"),
       inspireButton ("Inspire"),
       evolveButton ("Evolve"),
       undoButton ("Undo"),
@@ -147,6 +147,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
                                                               &openButton, &saveButton, &keyboard })
         addAndMakeVisible (c);
     addChildComponent (library);
+    addChildComponent (savePanel);
     for (auto* c : std::initializer_list<juce::Component*> { &browseButton, &favouriteButton, &compareA, &compareB,
                                                               &copyButton })
         addAndMakeVisible (c);
@@ -251,7 +252,9 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     addChildComponent (outputSettingsButton, 1);
     showOutputState();
 
+    installLibraryHandlers();
     rebuildMenu();
+    readLibrary();
     syncSound();
     setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
 
@@ -270,6 +273,7 @@ CelvaneEditor::~CelvaneEditor()
 {
     stopTimer();
     chooser.reset();
+    savePanel.onSave = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -335,6 +339,7 @@ void CelvaneEditor::resized()
         { &saveButton, { 822, 10, 66, 32 } },
         { &about, { 0, 0, designWidth, designHeight } },
         { &library, { 0, 52, 980, 487 } },
+        { &savePanel, { 0, 52, 980, 487 } },
         { &flight, { 675, 67, 288, 154 } },
         { &dials[orbitRow].label, { 784, 73, 42, 24 } },
         { &dials[orbitRow].slider, { 828, 73, 125, 24 } },
@@ -439,7 +444,8 @@ void CelvaneEditor::showOutputState()
 void CelvaneEditor::updateIndicators()
 {
     showOutputState();
-    if (processor.soundRevision.load() != shownRevision)
+    pollLibrary();
+    if (processor.soundRevision.load() != shownRevision || processor.edited() != shownEdited)
         syncSound();
     if (page == 2 && ! library.isVisible())
         syncEffects();
