@@ -7,7 +7,11 @@
 #include "../parameters/Specs.h"
 #include "../sequence/Sequence.h"
 
+#include <cstring>
 #include <set>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace celvane::userSounds
 {
@@ -140,24 +144,67 @@ Sound inspect (const juce::File& file)
     return sound;
 }
 
+namespace
+{
+/** A name from the folder as text: a name that is not valid UTF-8 keeps its plain characters, and
+    each other byte becomes the replacement character, so it is still listed (as a file that cannot be
+    opened by that name). The framework's own listing drops or garbles such names. */
+juce::String nameOf (const char* bytes)
+{
+    const auto length = (int) std::strlen (bytes);
+    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+        return juce::String::fromUTF8 (bytes, length);
+    juce::String name;
+    for (int i = 0; i < length; ++i)
+        name += (unsigned char) bytes[i] < 128 ? (juce::juce_wchar) bytes[i] : (juce::juce_wchar) 0xfffd;
+    return name;
+}
+
+bool hasExtension (const char* bytes)
+{
+    const auto length = std::strlen (bytes);
+    return length > 4 && juce::String (bytes + length - 4).equalsIgnoreCase (extension);
+}
+
+void walk (const std::string& path, const juce::String& shownPath, std::set<std::pair<dev_t, ino_t>>& visited,
+           std::set<std::pair<dev_t, ino_t>>& seenFiles, juce::Array<juce::File>& files, const std::function<bool()>& stop,
+           int depth)
+{
+    struct stat info {};
+    // Followed links are welcome (a library kept elsewhere), but each folder is entered once: no cycles.
+    if (depth > 32 || ::stat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode)
+        || ! visited.insert ({ info.st_dev, info.st_ino }).second)
+        return;
+    auto* folder = ::opendir (path.c_str());
+    if (folder == nullptr)
+        return;
+    while (auto* entry = ::readdir (folder))
+    {
+        if (stop && stop())
+            break;
+        const char* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+        const auto childPath = path + "/" + name;
+        const auto shown = shownPath + "/" + nameOf (name);
+        struct stat child {};
+        if (::stat (childPath.c_str(), &child) != 0)
+            continue; // a dangling link
+        if (S_ISDIR (child.st_mode))
+            walk (childPath, shown, visited, seenFiles, files, stop, depth + 1);
+        else if (hasExtension (name) && seenFiles.insert ({ child.st_dev, child.st_ino }).second)
+            files.add (juce::File (shown));
+    }
+    ::closedir (folder);
+}
+} // namespace
+
 juce::Array<juce::File> findFiles (const juce::Array<juce::File>& folders, const std::function<bool()>& stop)
 {
     juce::Array<juce::File> files;
-    std::set<juce::String> seen; // a file reached through two folders or links is listed once
+    std::set<std::pair<dev_t, ino_t>> visited, seenFiles; // a file reached through two folders or links is listed once
     for (const auto& folder : folders)
-    {
-        if (! folder.isDirectory())
-            continue;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, juce::String ("*") + extension,
-                                                                 juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
-        {
-            if (stop && stop())
-                break;
-            const auto file = entry.getFile();
-            if (seen.insert (file.getLinkedTarget().getFullPathName()).second)
-                files.add (file);
-        }
-    }
+        walk (folder.getFullPathName().toStdString(), folder.getFullPathName(), visited, seenFiles, files, stop, 0);
     files.sort();
     return files;
 }

@@ -26,7 +26,7 @@ juce::String usage()
            "                      [--sound NAME|INDEX] [--clv FILE] [--pattern N [--bars B] [--export-midi FILE]]\n"
            "                      [--pad N] [--set ID=VALUE ...] [--max-length SECONDS]\n"
            "                      [--tuning FILE.scl] [--keymap FILE.kbm]\n"
-           "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
+           "                      [--list-sounds [--user]] [--list-params] [--list-patterns] [--version]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
            "A MIDI file may hold at most " + juce::String (mostMidiEvents) + " events in at most "
            + juce::String (mostMidiFileBytes / (1024 * 1024)) + " MB.\n"
@@ -36,6 +36,7 @@ juce::String usage()
            "  --tail SECONDS      time rendered after the last event, 0..600 (default 3)\n"
            "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
            "  --clv FILE          applies a sound file\n"
+           "  --list-sounds --user  lists your sound library (family, name, tags, file)\n"
            "  --tuning FILE.scl   plays in a Scala scale (default 12-tone equal)\n"
            "  --keymap FILE.kbm   maps keys to the scale's degrees with a Scala keyboard map\n"
            "  --pattern N         plays factory pattern N (see --list-patterns) on the internal clock\n"
@@ -107,6 +108,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
         }
         else if (argument == "--list-sounds")
             options.listSounds = true;
+        else if (argument == "--user")
+            options.userSounds = true;
         else if (argument == "--list-params")
             options.listParameters = true;
         else if (argument == "--list-patterns")

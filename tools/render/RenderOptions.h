@@ -31,6 +31,7 @@ struct Options
     juce::File midiExport;     // where to export the pattern as a MIDI clip
     double maxLengthSeconds = 3600.0; // longer renders are refused: a stray late event is no song
     bool listSounds = false;
+    bool userSounds = false;   // --list-sounds lists the user's library instead of the factory bank
     bool listParameters = false;
     bool listPatterns = false;
     bool version = false;
