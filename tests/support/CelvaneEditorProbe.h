@@ -47,6 +47,8 @@ struct CelvaneEditorProbe
     juce::TextButton& save() { return editor.saveButton; }
     /** Lets the background reading of the user folders finish and shows its result, as the window's
         next tick would. */
+    /** What the window does when a reading has arrived: the library's rows and the sound menu. */
+    void showUserSounds() { editor.showUserSounds(); }
     void awaitLibrary()
     {
         editor.scanner.wait (10000);
