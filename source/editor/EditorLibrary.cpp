@@ -17,6 +17,7 @@ constexpr int savedTicks = 42;
 
 void CelvaneEditor::installLibraryHandlers()
 {
+    saveButton.setComponentID ("save");
     saveButton.setTitle ("Save to library");
     saveButton.setTooltip ("Save this sound to your library with a name, family, description and tags.");
 

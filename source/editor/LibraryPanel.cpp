@@ -58,7 +58,7 @@ LibraryPanel::LibraryPanel (juce::File folder) : storage (std::move (folder))
     query.setName ("Find sounds");
     query.setFont (face (16.0f, false));
     query.setIndents (10, 7);
-    query.setTextToShowWhenEmpty ("Search names, families, descriptions and tags", silver);
+    query.setTextToShowWhenEmpty ("Search names, families and tags", silver);
     query.onTextChange = [this] { filter(); };
     addAndMakeVisible (query);
 
