@@ -6,6 +6,7 @@
 #include "../content/Bank.h"
 #include "../files/UserData.h"
 #include "../processor/CelvaneProcessor.h"
+#include "../processor/HostPresets.h"
 
 namespace
 {
@@ -187,7 +188,10 @@ bool CelvaneEditor::saveToLibrary (const SavePanel::Request& request)
     }
     loadedFile = request.file;
     showSavePanel (false);
-    status = "Saved to your library: " + request.name + ".";
+    // The hosts' preset lists learn the sound too; the library keeps it even when they cannot.
+    status = celvane::hostPresets::publish (request.file)
+                 ? "Saved to your library: " + request.name + "."
+                 : "Saved to your library: " + request.name + " (not to the host's preset list).";
     statusTicks = savedTicks;
     readLibrary();
     syncSound();
@@ -208,6 +212,8 @@ void CelvaneEditor::renameSound (int id, const juce::String& newName)
         library.tell (reason);
         return;
     }
+    celvane::hostPresets::withdraw (source.getFileNameWithoutExtension());
+    celvane::hostPresets::publish (renamed);
     if (loaded)
     {
         // The loaded sound takes the new name; its values and edited mark stay as they are.
@@ -232,6 +238,7 @@ void CelvaneEditor::duplicateSound (int id)
         library.tell (reason);
         return;
     }
+    celvane::hostPresets::publish (target);
     readLibrary();
     library.tell ("Duplicated as " + target.getFileNameWithoutExtension() + ".");
 }
@@ -242,11 +249,17 @@ void CelvaneEditor::deleteSound (int id)
     if (sound == nullptr)
         return;
     const auto name = sound->name;
-    if (! sound->file.deleteFile())
+    const auto file = sound->file;
+    if (! file.deleteFile())
     {
         library.tell ("Could not delete " + name + ".");
         return;
     }
+    // The host presets go with it, unless another file of the library has the same name.
+    celvane::hostPresets::withdraw (name);
+    for (const auto& other : userSounds)
+        if (other.file != file && other.name == name && other.readable() && celvane::hostPresets::publish (other.file))
+            break;
     // The loaded sound stays loaded: it is only no longer in the library.
     readLibrary();
     library.tell ("Deleted " + name + ".");

@@ -43,6 +43,20 @@ juce::File soundsFolder()
                             juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
 
+juce::File vst3PresetFolder()
+{
+    if (auto folder = liveOverride(); folder != juce::File())
+        return folder.getChildFile ("vst3 presets");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/presets").getChildFile (ownFolder);
+}
+
+juce::File lv2Folder()
+{
+    if (auto folder = liveOverride(); folder != juce::File())
+        return folder.getChildFile (".lv2");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2");
+}
+
 juce::Array<juce::File> olderSoundFolders()
 {
     const auto own = root();

@@ -24,6 +24,13 @@ juce::File soundsFolderFor (const juce::String& dataHome, const juce::File& home
     moving them could lose a file another version still reads. */
 juce::Array<juce::File> olderSoundFolders();
 
+/** Where hosts look for this plug-in's user presets: the VST3 preset folder of "Yelvo Audio/Celvane"
+    under ~/.vst3/presets (one flat folder, as some hosts read no subfolders), and the user's LV2
+    folder ~/.lv2, where LV2 hosts save their own preset bundles. Inside a live ScopedRoot's folder
+    instead ("vst3 presets", ".lv2"). Any thread. */
+juce::File vst3PresetFolder();
+juce::File lv2Folder();
+
 /** While it lives, root() is the given folder (nested ones restore their predecessor). For tests and
     tools, which must never read or write the real user folder. */
 class ScopedRoot

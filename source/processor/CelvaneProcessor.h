@@ -87,6 +87,10 @@ public:
         sound, marked so that applying it sets all parameters but keeps the session's own settings (MIDI
         handling, tuning, window size) as they are. */
     static juce::MemoryBlock factoryPreset (int index);
+    /** A library sound file as the hosts' preset lists carry it: the host state of a new instance
+        that opened the file, marked as a preset like the factory's (applying it keeps the session's
+        own settings); empty when the file does not open. */
+    static juce::MemoryBlock userPreset (const juce::File& soundFile);
     /** Saves the sound (with chords and pattern) as a ".clv" file, with the details the user gave. */
     bool writePatch (const juce::File& file, const celvane::userSounds::Details& details = {});
     /** Opens a ".clv" file; the output level stays and the sound counts as a user sound. */

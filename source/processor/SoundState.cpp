@@ -29,6 +29,7 @@ const char* const userSoundName = "User sound";
 // The root attribute that marks a host preset made from a factory sound, and its value.
 const juce::Identifier presetMark { "preset" };
 const char* const factoryPresetKind = "factory";
+const char* const userPresetKind = "user";
 // The root attribute holding the fingerprint of the values the stored sound was loaded with.
 const juce::Identifier originMark { "origin" };
 
@@ -364,7 +365,8 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
 
     // A host preset sets every parameter, but a musician browsing the host's list keeps the session's
     // learned controllers, tuning and window size.
-    const bool sessionStays = ! full || state.getProperty (presetMark).toString() == factoryPresetKind;
+    const auto presetKind = state.getProperty (presetMark).toString();
+    const bool sessionStays = ! full || presetKind == factoryPresetKind || presetKind == userPresetKind;
 
     int factoryNumber = -1;
     auto soundTitle = name;
@@ -444,6 +446,19 @@ juce::MemoryBlock CelvaneProcessor::factoryPreset (int index)
     auto state = instance.snapshot();
     state.setProperty (presetMark, factoryPresetKind, nullptr);
     juce::MemoryBlock block;
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, block);
+    return block;
+}
+
+juce::MemoryBlock CelvaneProcessor::userPreset (const juce::File& soundFile)
+{
+    CelvaneProcessor instance;
+    juce::MemoryBlock block;
+    if (! instance.readPatch (soundFile))
+        return block;
+    auto state = instance.snapshot();
+    state.setProperty (presetMark, userPresetKind, nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, block);
     return block;
