@@ -10,12 +10,6 @@ const char* const presetName = "preset.ttl";
 // The manifest's first line, by which remove() knows a bundle of its own.
 const char* const marker = "# A Celvane user preset, written by the instrument.";
 
-/** A one-line Turtle string literal. */
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n").replace ("\r", "\\r") + "\"";
-}
-
 bool replaceWithText (const juce::File& file, const juce::String& text)
 {
     juce::TemporaryFile temporary (file);
@@ -27,6 +21,11 @@ const char* const prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n
                              "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
 } // namespace
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n").replace ("\r", "\\r") + "\"";
+}
 
 juce::File bundleFor (const juce::File& folder, const juce::String& name)
 {

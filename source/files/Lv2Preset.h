@@ -16,6 +16,9 @@ juce::File bundleFor (const juce::File& folder, const juce::String& name);
 bool write (const juce::File& bundle, const juce::String& pluginUri, const juce::String& name,
             const juce::MemoryBlock& state);
 
+/** Text as a one-line Turtle string literal, quotes included. */
+juce::String quoted (const juce::String& text);
+
 /** Removes a bundle this writer made; a folder without its manifest is left alone. */
 bool remove (const juce::File& bundle);
 } // namespace celvane::lv2Preset

@@ -6,6 +6,7 @@
 
 #include "content/Bank.h"
 #include "files/UserData.h"
+#include "processor/HostPresets.h"
 #include "support/CelvaneEditorProbe.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
@@ -177,6 +178,8 @@ TEST_F (UserLibrary, RenameDuplicateAndDeleteFromTheListFollowTheFiles)
     probe.selectSound (12);
     fill ("Lantern", "Mine", "amber");
     typeReturn (probe.savePanel().nameField);
+    EXPECT_TRUE (celvane::hostPresets::vst3File ("Lantern").existsAsFile());
+    EXPECT_TRUE (celvane::hostPresets::lv2Bundle ("Lantern").isDirectory());
     setParameter (processor, "cutoff", 999.0f); // edited, then renamed: still edited
     tick();
     EXPECT_EQ (shown(), "Lantern *");
@@ -190,12 +193,18 @@ TEST_F (UserLibrary, RenameDuplicateAndDeleteFromTheListFollowTheFiles)
     EXPECT_EQ (processor.soundName(), "Beacon"); // the loaded sound takes its new name
     EXPECT_EQ (shown(), "Beacon *");
     EXPECT_EQ (library.statusText(), "Renamed to Beacon.");
+    // The host's preset lists follow.
+    EXPECT_FALSE (celvane::hostPresets::vst3File ("Lantern").exists());
+    EXPECT_FALSE (celvane::hostPresets::lv2Bundle ("Lantern").exists());
+    EXPECT_TRUE (celvane::hostPresets::vst3File ("Beacon").existsAsFile());
+    EXPECT_TRUE (celvane::hostPresets::lv2Bundle ("Beacon").isDirectory());
 
     library.duplicateEntry (bankSize);
     probe.awaitLibrary();
     ASSERT_EQ (probe.userSounds().size(), 2u);
     EXPECT_EQ (probe.userSounds()[0].name, "Beacon copy"); // sorted by file name: " " before "."
     EXPECT_EQ (probe.userSounds()[0].details.tags, juce::StringArray { "amber" });
+    EXPECT_TRUE (celvane::hostPresets::vst3File ("Beacon copy").existsAsFile());
     EXPECT_EQ (probe.library().currentEntry(), bankSize + 1); // the loaded sound stays marked
 
     library.deleteEntry (bankSize);
@@ -203,6 +212,9 @@ TEST_F (UserLibrary, RenameDuplicateAndDeleteFromTheListFollowTheFiles)
     EXPECT_FALSE (sounds.getChildFile ("Beacon copy.clv").exists());
     ASSERT_EQ (probe.userSounds().size(), 1u);
     EXPECT_EQ (library.statusText(), "Deleted Beacon copy.");
+    EXPECT_FALSE (celvane::hostPresets::vst3File ("Beacon copy").exists());
+    EXPECT_FALSE (celvane::hostPresets::lv2Bundle ("Beacon copy").exists());
+    EXPECT_TRUE (celvane::hostPresets::vst3File ("Beacon").existsAsFile());
 
     // Factory entries have no file to rename or delete.
     library.deleteEntry (0);
