@@ -131,7 +131,7 @@ void readUserFolder (benchmark::State& state)
     {
         size_t readable = 0;
         for (const auto& file : celvane::userSounds::findFiles (celvane::userSounds::libraryFolders()))
-            readable += celvane::userSounds::inspect (file).readable() ? 1 : 0;
+            readable += celvane::userSounds::inspect (file).readable() ? 1u : 0u;
         benchmark::DoNotOptimize (readable);
     }
     state.SetItemsProcessed (state.iterations() * (int64_t) count);
