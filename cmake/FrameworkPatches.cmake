@@ -78,8 +78,12 @@ get_target_property(celvaneModulesPath juce::juce_core INTERFACE_JUCE_MODULE_PAT
 # project made it read outside the block and crash the host, or loop for seconds on the host's restore
 # thread. The first patch checks both before any of the state is applied. The second hands on every
 # point of the MIDI controller queues in their order, so a parameter-number burst within one block
-# survives. The wrapper's own two files are copied; the headers it shares with the rest of its module
-# are linked (the module header includes them from the original folder too).
+# survives. The third makes the controller tell the host that its values changed after the host's
+# setComponentState (or a state being set) has returned, through the message loop, instead of from
+# inside that call: Ardour 7 holds its plug-in's process lock while it loads a preset, and its
+# restartComponent waits on the same lock, so choosing a preset froze it for good. The wrapper's own
+# two files are copied; the headers it shares with the rest of its module are linked (the module
+# header includes them from the original folder too).
 celvane_patch_framework(NAME "VST3 wrapper"
     TARGET juce_audio_plugin_client_VST3
     MODULE ${celvaneModulesPath}/juce_audio_plugin_client
@@ -88,19 +92,28 @@ celvane_patch_framework(NAME "VST3 wrapper"
     FILES VST3/juce_VST3_Wrapper.cpp
     LINK utility
     PATCHES ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data-bounds.patch
-            ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-midi-controller-points.patch)
+            ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-midi-controller-points.patch
+            ${CMAKE_CURRENT_LIST_DIR}/juce-vst3-deferred-restart.patch)
 
 # The LV2 client writes the bundle's Turtle files itself. It gave each menu parameter the normalised
 # positions 0, 1/11, 2/11 ... as its scale points while declaring the parameter's own range (Tonic
 # 0..11), so a host menu built from them picked the wrong choice; and a few statements broke the LV2
-# vocabulary. Everything else the client includes comes from the module path by name.
+# vocabulary. The second patch: hosts (JUCE's hosting, Ardour, jalv) learn an LV2 plug-in's parameters
+# from the declared lv2:defaults and then only from the plug-in's own patch:Set messages, and the
+# client sent those only for values that changed while the host listened. A new instance starts on
+# factory sound 0, not on the defaults, and a restored state or preset leaves unsent whatever it did
+# not change, so the host showed (and wrote back) other values than those playing. The client now
+# sends every value in the first run, after every restore and when the host sends patch:Get, and
+# sends back a value the parameter snapped. Everything else the client includes comes from the
+# module path by name.
 celvane_patch_framework(NAME "LV2 client"
     TARGET juce_audio_plugin_client_LV2
     MODULE ${celvaneModulesPath}/juce_audio_plugin_client
     COPY ${CMAKE_BINARY_DIR}/juce-patched-lv2
     SOURCE juce_audio_plugin_client_LV2.cpp
     FILES LV2/juce_LV2_Client.cpp
-    PATCHES ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-turtle.patch)
+    PATCHES ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-turtle.patch
+            ${CMAKE_CURRENT_LIST_DIR}/juce-lv2-parameter-announce.patch)
 
 # The GIF reader read two bytes before its buffer on its first block. On Linux it decodes the
 # framework's own dragging hand, which an external drag (a MIDI clip dragged out of the window) shows,

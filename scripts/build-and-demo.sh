@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
 
-jobs=$(nproc)
+# CELVANE_JOBS limits the compiler jobs (and test processes) on a shared or small machine.
+jobs=${CELVANE_JOBS:-$(nproc)}
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "CELVANE_JOBS must be a whole number of jobs above 0, not \"$jobs\"" >&2; exit 2; }
 echo "Configuring the release build in build/"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=OFF -DCELVANE_BENCHMARKS=OFF >/dev/null
 
@@ -25,11 +27,20 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Celvane.vst3" "$HOME/.lv2/Celvane.lv2"
 cp -R "$artefacts/VST3/Celvane.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Celvane.lv2" "$HOME/.lv2/"
-# The factory sounds as VST3 preset files (the LV2 bundle carries its own). Copied over, never cleared:
-# hosts save the user's own presets in the same folder.
+# The factory sounds as VST3 preset files (the LV2 bundle carries its own), directly in the folder:
+# hosts such as Ardour read no folders below it. Copied over, never cleared: hosts save the user's own
+# presets in the same folder. Copies an earlier install put in family folders go, and the folders
+# with them once empty.
 vst3Presets="$HOME/.vst3/presets/Yelvo Audio/Celvane"
 mkdir -p "$vst3Presets"
-cp -R build/presets/VST3/. "$vst3Presets/"
+for preset in build/presets/VST3/*.vstpreset; do
+    for old in "$vst3Presets"/*/"$(basename "$preset")"; do
+        [ -f "$old" ] || continue
+        rm -f "$old"
+        rmdir "$(dirname "$old")" 2>/dev/null || true
+    done
+done
+cp build/presets/VST3/*.vstpreset "$vst3Presets/"
 
 mkdir -p out
 demo=$(./build/tools/celvane-render -o out/celvane-demo.wav)

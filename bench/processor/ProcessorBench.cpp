@@ -72,6 +72,35 @@ void restoreState (benchmark::State& state)
         processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 BENCHMARK (restoreState)->Unit (benchmark::kMicrosecond);
+
+// A session holding the longest tuning text the instrument takes (262,144 characters, mostly comment
+// lines, each line break a character reference in the state): the framework's parser alone took time
+// growing with the square of such a text (about half a second).
+void restoreLongestTuning (benchmark::State& state)
+{
+    ensureJuce();
+    juce::String scale = "Longest\n2\n700.0\n1200.0\n";
+    while (scale.length() + 32 <= celvane::SessionTuning::longestText)
+        scale << "! a comment line of the scale\r\n";
+    celvane::SessionTuning tuning;
+    tuning.scaleName = "longest.scl";
+    tuning.scaleText = scale;
+    CelvaneProcessor source, processor;
+    juce::String reason;
+    if (! source.retune (tuning, reason))
+    {
+        state.SkipWithError (reason.toRawUTF8());
+        return;
+    }
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    for (auto _ : state)
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    if (! (processor.tuning() == tuning))
+        state.SkipWithError ("the tuning did not come back whole");
+    state.counters["stateBytes"] = (double) block.getSize();
+}
+BENCHMARK (restoreLongestTuning)->Unit (benchmark::kMillisecond);
 } // namespace
 
 namespace

@@ -80,13 +80,21 @@ void LearnableControl::learnMenuChosen (int itemId)
         map.setBendRanges (settings.memberBendRange, itemId - bendRangeItem);
 }
 
-void LearnableControl::showLearnMenu()
+juce::PopupMenu::Options LearnableControl::learnMenuOptions (juce::Point<int> screenPosition)
+{
+    // The component still owns the menu (it closes with the window); only the place is the pointer's.
+    return juce::PopupMenu::Options()
+        .withTargetComponent (&learnComponent())
+        .withTargetScreenArea (juce::Rectangle<int> (screenPosition.x, screenPosition.y, 1, 1));
+}
+
+void LearnableControl::showLearnMenu (juce::Point<int> screenPosition)
 {
     auto menu = learnMenu();
     if (menu.getNumItems() == 0)
         return;
     juce::Component::SafePointer<juce::Component> control (&learnComponent());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&learnComponent()),
+    menu.showMenuAsync (learnMenuOptions (screenPosition),
                         [this, control] (int result) {
                             if (control != nullptr)
                                 learnMenuChosen (result);

@@ -36,7 +36,15 @@ public:
 protected:
     /** True when the press opens the menu instead of reaching the control. */
     bool opensLearnMenu (const juce::MouseEvent& e) const;
-    void showLearnMenu();
+    /** Opens the menu at the pointer (screen coordinates): a tall dial's own corner can lie far
+        from where it was clicked, over the keyboard. */
+    void showLearnMenu (juce::Point<int> screenPosition);
+
+public:
+    /** Where the menu opens for a press at this screen position: beside the pointer. */
+    juce::PopupMenu::Options learnMenuOptions (juce::Point<int> screenPosition);
+
+protected:
     virtual juce::Component& learnComponent() = 0;
 
 private:
@@ -55,7 +63,7 @@ public:
     {
         menuPress = opensLearnMenu (e);
         if (menuPress)
-            showLearnMenu();
+            showLearnMenu (e.getScreenPosition());
         else
             Base::mouseDown (e);
     }

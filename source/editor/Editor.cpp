@@ -264,7 +264,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     setResizable (true, true);
     setResizeLimits (840, 566, 1764, 1188);
     getConstrainer()->setFixedAspectRatio ((double) designWidth / (double) designHeight);
-    showPage (5);
+    showPage (processor.editorPage.load());
     setSize (width, juce::roundToInt (width * (double) designHeight / (double) designWidth));
     startTimerHz (12);
 }
@@ -403,6 +403,7 @@ void CelvaneEditor::showPage (int p)
     if (p != 3 && page == 3)
         harmonyPanel.releasePads();
     page = juce::jlimit (0, numPages - 1, p);
+    processor.editorPage.store (page); // the window opens here again, in this session and the next
 
     sequencePanel.setVisible (page == 5);
     harmonyPanel.setVisible (page == 3);

@@ -331,8 +331,9 @@ void CelvaneEditor::paintFooter (juce::Graphics& g)
         g.setFont (type (13.0f, true));
         g.setColour (aqua);
         g.drawText (key, juce::Rectangle<float> (267.0f, 546.0f, 223.0f, 18.0f), juce::Justification::centredRight, true);
-        g.setFont (type (12.0f, false));
-        g.setColour (copper);
+        // Bold and ivory: at the smallest window the copper 12-point line read as a smudge.
+        g.setFont (type (13.5f, true));
+        g.setColour (ivory);
         g.drawText ("Tuned: " + tuningLabel, juce::Rectangle<float> (267.0f, 563.0f, 223.0f, 17.0f),
                     juce::Justification::centredRight, true);
     }

@@ -12,6 +12,8 @@ constexpr int firstUserId = LibraryPanel::firstUserId;
 const char* const soundPattern = "*.clv";
 const char* const userMenu = "My sounds";
 const char* const editedMark = " *";
+// The banner's family caption already says "user sound"; the description says where it came from.
+const char* const notFactory = "From a sound file or a session, not the factory bank.";
 
 // How long each status sentence stays, in ticks of the 12 Hz timer.
 constexpr int copyTicks = 22;
@@ -193,12 +195,12 @@ void CelvaneEditor::syncSound()
     }
     else if (const auto* sound = userSound (id); sound != nullptr)
     {
-        description = sound->details.description.isNotEmpty() ? sound->details.description : juce::String ("User sound");
+        description = sound->details.description.isNotEmpty() ? sound->details.description : juce::String (notFactory);
         familyCaption = (sound->details.family.isNotEmpty() ? sound->details.family : juce::String ("User sound")).toUpperCase();
     }
     else
     {
-        description = "User sound";
+        description = notFactory;
         familyCaption = "USER SOUND";
     }
     library.highlight (id);

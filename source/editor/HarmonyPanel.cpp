@@ -15,7 +15,7 @@ constexpr juce::juce_wchar sharpSign = 0x266f;
 constexpr juce::juce_wchar flatSign = 0x266d;
 constexpr int padChannel = 1;
 
-const juce::String padKeysInfo = "Pad bank trigger keys: MIDI 48 to 60.";
+const juce::String padKeysInfo = "Pads 1 to 8: the white keys C3 to C4.";
 const juce::String timingInfo = "Tone 1 starts immediately. Each gap follows the previous tone.";
 const juce::String bankFailure = "Could not read or write this bank.";
 

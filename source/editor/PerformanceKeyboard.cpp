@@ -4,6 +4,8 @@
 #include "../theory/Theory.h"
 #include "Palette.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour whiteKeyTop { 0xff949cad }, whiteKeyUpper { 0xffe6ebf3 }, whiteKeyLower { 0xfff9f8f6 },
@@ -29,6 +31,8 @@ PerformanceKeyboard::PerformanceKeyboard (CelvaneProcessor& owner)
     : juce::MidiKeyboardComponent (owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
       processor (owner)
 {
+    for (int key = 0; key < (int) playedClass.size(); ++key)
+        playedClass[(size_t) key] = (std::int8_t) (key % 12);
 }
 
 void PerformanceKeyboard::refresh()
@@ -43,7 +47,25 @@ void PerformanceKeyboard::refresh()
     newSilent.words[0] = processor.silentKeys[0].load (std::memory_order_relaxed);
     newSilent.words[1] = processor.silentKeys[1].load (std::memory_order_relaxed);
 
-    if (newTonic == tonic && newScale == scale && newSounding == sounding && newSilent == silent)
+    const int revision = processor.tuningRevision.load();
+    const bool retuned = revision != tuningSeen;
+    if (retuned)
+    {
+        // The marks follow what each key plays: in 19-tone equal, key 63 plays about a D, not a D#.
+        tuningSeen = revision;
+        tuning::Table table;
+        juce::String reason;
+        const auto session = processor.tuning();
+        const bool tuned = ! session.isDefault() && session.build (table, reason);
+        for (int key = 0; key < (int) playedClass.size(); ++key)
+        {
+            const float hz = table.hz[(size_t) key];
+            const int semitone = tuned && hz > 0.0f ? (int) std::lround (69.0 + 12.0 * std::log2 ((double) hz / 440.0)) : key;
+            playedClass[(size_t) key] = (std::int8_t) ((semitone % 12 + 12) % 12);
+        }
+    }
+
+    if (! retuned && newTonic == tonic && newScale == scale && newSounding == sounding && newSilent == silent)
         return;
 
     if (newScale != scale)
@@ -60,7 +82,8 @@ void PerformanceKeyboard::refresh()
 
 juce::Colour PerformanceKeyboard::scaleColour (int note) const
 {
-    const int relative = ((note - tonic) % 12 + 12) % 12;
+    const int played = note >= 0 && note < (int) playedClass.size() ? playedClass[(size_t) note] : note;
+    const int relative = ((played - tonic) % 12 + 12) % 12;
     if (((scaleMask >> relative) & 1u) == 0)
         return juce::Colours::transparentBlack;
     return juce::Colour (relative == 0 ? tonicMarkColour : scaleMarkColour);

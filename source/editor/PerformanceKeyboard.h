@@ -2,6 +2,7 @@
 // marks the keys of the current scale, the tonic, the notes now sounding and the keys a tuning silences.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -19,7 +20,8 @@ public:
         Message thread, from the editor's timer. */
     void refresh();
 
-    /** The strip colour of a note: the tonic colour, the scale colour, or transparent outside the scale. */
+    /** The strip colour of a note: the tonic colour, the scale colour, or transparent outside the scale,
+        judged by the pitch the key plays in the session's tuning (its nearest semitone). */
     juce::Colour scaleColour (int note) const;
 
     /** Whether the session's tuning leaves this key unmapped (it plays nothing). */
@@ -46,6 +48,8 @@ private:
     std::uint16_t scaleMask = 0;
     int tonic = -1;
     int scale = -1;
+    int tuningSeen = -1;
+    std::array<std::int8_t, 128> playedClass {}; // the pitch class (C = 0) each key plays
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceKeyboard)
 };

@@ -60,7 +60,7 @@ struct Control
 const std::array<Control, SequencePanel::numGlobalSliders> globalControls {{
     { "Tempo", "seqTempo", { 414, 21, 125, 25 } },
     { "Steps", "seqLength", { 544, 21, 125, 25 } },
-    { "Root (MIDI)", "seqRoot", { 674, 21, 125, 25 } },
+    { "Root note", "seqRoot", { 674, 21, 125, 25 } },
     { "Swing", "seqSwing", { 804, 21, 125, 25 } },
 }};
 
@@ -82,6 +82,30 @@ const juce::Rectangle<int> footerBounds { 569, 205, 360, 27 };
 juce::Rectangle<int> cellBounds (int step)
 {
     return { 10 + 58 * (step % 16), 54 + 43 * (step / 16), 56, 41 };
+}
+
+/** A key typed as a note name ("A2", "f#3", "Bb-1"; MIDI 60 is C4, as everywhere in the window) or as
+    a MIDI number; fallback when it is neither. */
+double keyFromText (const juce::String& typed, double fallback)
+{
+    const auto text = typed.trim();
+    if (text.containsOnly ("0123456789"))
+        return text.isEmpty() ? fallback : (double) text.getIntValue();
+    static const int naturals[] { 9, 11, 0, 2, 4, 5, 7 }; // A to G
+    const auto letter = juce::CharacterFunctions::toUpperCase (text[0]);
+    if (letter < 'A' || letter > 'G')
+        return fallback;
+    int pitch = naturals[letter - 'A'];
+    auto rest = text.substring (1);
+    if (rest.startsWithChar ('#'))
+        ++pitch;
+    else if (rest.startsWithChar ('b'))
+        --pitch;
+    if (rest.startsWithChar ('#') || rest.startsWithChar ('b'))
+        rest = rest.substring (1);
+    if (rest.isEmpty() || ! rest.trimCharactersAtStart ("-").containsOnly ("0123456789") || rest.length() > 3)
+        return fallback;
+    return (double) ((rest.getIntValue() + 1) * 12 + pitch);
 }
 
 void styleSlider (juce::Slider& slider, const juce::String& name)
@@ -279,6 +303,11 @@ SequencePanel::SequencePanel (celvane::Sequence& model)
         globalSliders[i].learnsFor (globalControls[i].parameter);
     }
     globalSliders[3].setTextValueSuffix ("%");
+    // The root reads as a note, as the step pitches and the keyboard do; a typed number still works.
+    auto& root = globalSliders[2];
+    root.textFromValueFunction = [] (double key) { return juce::MidiMessage::getMidiNoteName (juce::roundToInt (key), true, true, 4); };
+    root.valueFromTextFunction = [&root] (const juce::String& text) { return keyFromText (text, root.getValue()); };
+    root.updateText();
 
     for (size_t i = 0; i < stepSliders.size(); ++i)
     {

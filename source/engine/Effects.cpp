@@ -198,8 +198,18 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     const float chorusIncrement = values[chorusRate] / sr;
     if (chorusOn)
     {
-        const Vec depth = broadcast (values[chorusDepth] * 0.001f * sr);
-        const float spread = values[chorusSpread] / 360.0f;
+        // Depth and stereo phase glide through the chunk as the levels do; held, they stay one value.
+        const float depthTo = values[chorusDepth] * 0.001f * sr, spreadTo = values[chorusSpread] / 360.0f;
+        const bool shapeMoves = previousValues[chorusDepth] != values[chorusDepth] || previousValues[chorusSpread] != values[chorusSpread];
+        float depthAt[padded], spreadAt[padded];
+        if (shapeMoves)
+        {
+            alongChunk (previousValues[chorusDepth] * 0.001f * sr, depthTo, rampShape, depthAt, n);
+            alongChunk (previousValues[chorusSpread] / 360.0f, spreadTo, rampShape, spreadAt, n);
+            std::fill (depthAt + n, depthAt + padded, depthTo);
+            std::fill (spreadAt + n, spreadAt + padded, spreadTo);
+        }
+        const Vec depth = broadcast (depthTo);
         const Vec firstTap = broadcast (sr * 0.017f);
         const Vec secondTap = broadcast (sr * 0.028f);
         const Vec secondOffset = broadcast (0.37f);
@@ -211,14 +221,23 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
         {
             float* __restrict x = channelData[c];
             Delay& line = *lines[c];
-            const Vec offset = broadcast (c == 0 ? 0.0f : spread);
+            const Vec offset = broadcast (c == 0 ? 0.0f : spreadTo);
             float firstDelay[padded], secondDelay[padded];
-            for (int i = 0; i < vectorEnd; i += laneCount)
-            {
-                const Vec p = load (phase + i) + offset;
-                store (firstDelay + i, firstTap + depth * sineAt (sinePairs, p));
-                store (secondDelay + i, secondTap + depth * sineAt (sinePairs, p + secondOffset));
-            }
+            if (shapeMoves)
+                for (int i = 0; i < vectorEnd; i += laneCount)
+                {
+                    const Vec d = load (depthAt + i);
+                    const Vec p = load (phase + i) + (c == 0 ? broadcast (0.0f) : load (spreadAt + i));
+                    store (firstDelay + i, firstTap + d * sineAt (sinePairs, p));
+                    store (secondDelay + i, secondTap + d * sineAt (sinePairs, p + secondOffset));
+                }
+            else
+                for (int i = 0; i < vectorEnd; i += laneCount)
+                {
+                    const Vec p = load (phase + i) + offset;
+                    store (firstDelay + i, firstTap + depth * sineAt (sinePairs, p));
+                    store (secondDelay + i, secondTap + depth * sineAt (sinePairs, p + secondOffset));
+                }
             // The shortest tap (17 ms less 10 ms of depth) is longer than a chunk: every tap reads
             // samples stored before it, so the chunk is read first and pushed after.
             float first[padded], second[padded], taps[padded];
@@ -237,7 +256,16 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
     const float flangerIncrement = values[flangerRate] / sr;
     if (flangerOn)
     {
-        const Vec excursion = broadcast (values[flangerDepth] * 0.0005f);
+        // The excursion glides through the chunk as the levels do; held, it stays one value.
+        const float excursionTo = values[flangerDepth] * 0.0005f;
+        const bool excursionMoves = previousValues[flangerDepth] != values[flangerDepth];
+        float excursionAt[padded];
+        if (excursionMoves)
+        {
+            alongChunk (previousValues[flangerDepth] * 0.0005f, excursionTo, rampShape, excursionAt, n);
+            std::fill (excursionAt + n, excursionAt + padded, excursionTo);
+        }
+        const Vec excursion = broadcast (excursionTo);
         const Vec rate = broadcast (sr), one = broadcast (1.0f), minimumDelay = broadcast (0.00045f);
         float phase[padded], mix[maxChunkSamples], feedbackGain[maxChunkSamples];
         phases (flangerPhase, flangerIncrement, phase);
@@ -250,8 +278,12 @@ void Engine::colourEffects (float* left, float* right, int n) noexcept
             Delay& line = *lines[c];
             const Vec offset = broadcast (c == 0 ? 0.0f : 0.22f);
             float delay[padded];
-            for (int i = 0; i < vectorEnd; i += laneCount)
-                store (delay + i, rate * (excursion * (sineAt (sinePairs, load (phase + i) + offset) + one) + minimumDelay) + one);
+            if (excursionMoves)
+                for (int i = 0; i < vectorEnd; i += laneCount)
+                    store (delay + i, rate * (load (excursionAt + i) * (sineAt (sinePairs, load (phase + i) + offset) + one) + minimumDelay) + one);
+            else
+                for (int i = 0; i < vectorEnd; i += laneCount)
+                    store (delay + i, rate * (excursion * (sineAt (sinePairs, load (phase + i) + offset) + one) + minimumDelay) + one);
             // While the delay reaches further back than the samples pushed so far in the chunk, the
             // reads see only older samples: that part is read first and pushed as a block. The rest
             // (short delays) feeds back within the chunk and runs sample by sample.

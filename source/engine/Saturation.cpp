@@ -23,13 +23,17 @@ namespace
 
     // The saturation stage's filters at twice the rate, Kaiser-windowed sinc designs (beta 7: about 70 dB
     // down in the stop band). The upsampler is a half-band of 23 taps: its odd phase is the input itself
-    // 5 samples back, its even phase 12 taps. The decimator's 27 taps cut off at 0.4 of the base rate, so
-    // what the clipper makes just above the base rate's Nyquist frequency is already 35 dB down there
-    // instead of folding back at full level: flat to about 0.23 of the base rate (10 kHz at 44.1 kHz).
+    // 5 samples back, its even phase 12 taps. The decimator's 27 taps cut off at 0.34 of the base rate,
+    // so what the clipper makes just above the base rate's Nyquist frequency is 55 dB down there and
+    // 80 dB a tenth above it, instead of folding back into the top octave (at 0.4 of the rate, 25 dB
+    // down, the harmonics of keys above MIDI 108 came back at -45 dBc): flat within 0.1 dB to 0.2 of
+    // the base rate (9 kHz at 44.1 kHz), where the tone low-pass mostly rules anyway. The length is
+    // the latency's; a sharper cut would need a longer delay, not a higher rate.
     // Together they delay by 24 samples at twice the rate, Engine::latencySamples at the base rate.
     struct Oversampling : saturationlanes::Filters
     {
         static constexpr int upTaps = 23, downTaps = saturationlanes::downTaps;
+        static constexpr double downCutoff = 0.17; // cycles per oversampled sample
         static_assert ((upTaps + 1) / 2 == saturationlanes::evenPhaseTaps && (upTaps - 1) / 4 == saturationlanes::oddPhaseDelay);
 
         Oversampling()
@@ -46,7 +50,7 @@ namespace
                 evenPhase[j] = (float) (up[2 * j] / evenSum);
             double taps[downTaps] {};
             for (int k = 0; k < downTaps; ++k)
-                downSum += taps[k] = windowedSinc (k, downTaps, 0.2);
+                downSum += taps[k] = windowedSinc (k, downTaps, downCutoff);
             for (int k = 0; k < downTaps; ++k)
                 down[k] = (float) (taps[k] / downSum);
         }
@@ -140,7 +144,17 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
             }
         }
     }
+    // The tone's coefficient glides through the chunk as the levels do (from the last chunk's own
+    // coefficient to this one's, so a glide ends exactly where the hold begins); held, it is one value.
     const float tone = 1.0f - std::exp (-twoPi * values[satTone] / sampleRate);
+    float toneAt[maxChunkSamples];
+    const bool toneMoves = previousValues[satTone] != values[satTone];
+    if (toneMoves)
+    {
+        const float toneFrom = 1.0f - std::exp (-twoPi * previousValues[satTone] / sampleRate);
+        for (int i = 0; i < n; ++i)
+            toneAt[i] = toneFrom + (tone - toneFrom) * rampShape[i];
+    }
 
     alignas (32) float downsampled[2][maxChunkSamples];
     for (int c = 0; c < 2; ++c)
@@ -152,19 +166,27 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
     float filterLeft = saturationFilter[0], filterRight = saturationFilter[1];
     float firstInLeft = blockerIn[0][0], firstInRight = blockerIn[0][1], firstLeft = blockerOut[0][0], firstRight = blockerOut[0][1];
     float secondInLeft = blockerIn[1][0], secondInRight = blockerIn[1][1], secondLeft = blockerOut[1][0], secondRight = blockerOut[1][1];
-    for (int i = 0; i < n; ++i)
+    // Held, the tone is one value in a register, as before the glide.
+    auto filterAll = [&] (auto toneOf)
     {
-        filterLeft += (downsampled[0][i] - filterLeft) * tone;
-        filterRight += (downsampled[1][i] - filterRight) * tone;
-        const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
-        const float oneRight = filterRight - firstInRight + blocker * firstRight;
-        firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;
-        const float twoLeft = oneLeft - secondInLeft + blocker * secondLeft;
-        const float twoRight = oneRight - secondInRight + blocker * secondRight;
-        secondInLeft = oneLeft, secondInRight = oneRight, secondLeft = twoLeft, secondRight = twoRight;
-        branch[0][i] = twoLeft;
-        branch[1][i] = twoRight;
-    }
+        for (int i = 0; i < n; ++i)
+        {
+            filterLeft += (downsampled[0][i] - filterLeft) * toneOf (i);
+            filterRight += (downsampled[1][i] - filterRight) * toneOf (i);
+            const float oneLeft = filterLeft - firstInLeft + blocker * firstLeft;
+            const float oneRight = filterRight - firstInRight + blocker * firstRight;
+            firstInLeft = filterLeft, firstInRight = filterRight, firstLeft = oneLeft, firstRight = oneRight;
+            const float twoLeft = oneLeft - secondInLeft + blocker * secondLeft;
+            const float twoRight = oneRight - secondInRight + blocker * secondRight;
+            secondInLeft = oneLeft, secondInRight = oneRight, secondLeft = twoLeft, secondRight = twoRight;
+            branch[0][i] = twoLeft;
+            branch[1][i] = twoRight;
+        }
+    };
+    if (toneMoves)
+        filterAll ([&toneAt] (int i) { return toneAt[i]; });
+    else
+        filterAll ([tone] (int) { return tone; });
     saturationFilter[0] = filterLeft, saturationFilter[1] = filterRight;
     blockerIn[0][0] = firstInLeft, blockerIn[0][1] = firstInRight, blockerOut[0][0] = firstLeft, blockerOut[0][1] = firstRight;
     blockerIn[1][0] = secondInLeft, blockerIn[1][1] = secondInRight, blockerOut[1][0] = secondLeft, blockerOut[1][1] = secondRight;

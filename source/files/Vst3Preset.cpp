@@ -1,6 +1,3 @@
-// The .vstpreset format: "VST3", a format version, the class ID as text, the offset of the chunk
-// list; the chunks; then the list: "List", a count, and per chunk its four-letter ID, offset and size.
-// Numbers are little-endian.
 #include "Vst3Preset.h"
 
 #include "XmlFiles.h"
@@ -9,130 +6,154 @@ namespace celvane::vst3Preset
 {
 namespace
 {
-constexpr juce::int32 formatVersion = 1;
-constexpr size_t classIdLength = 32;
-constexpr size_t headerSize = 4 + 4 + classIdLength + 8;
-constexpr size_t entrySize = 4 + 8 + 8;
-constexpr juce::int32 mostChunks = 32;
-constexpr int mostInfoElements = 64;
+// The file: "VST3", version, class ID, the chunk list's offset, the chunks, then the list itself
+// ("List", a count, and per chunk its four-letter ID, offset and size); numbers little-endian.
+constexpr int formatVersion = 1;
+constexpr size_t classIdSize = 32;
+constexpr size_t headerSize = 4 + 4 + classIdSize + 8;
+constexpr size_t listEntrySize = 4 + 8 + 8;
+constexpr int mostChunks = 64;
+constexpr int mostMetadataElements = 64;
+
+void appendInt32 (juce::MemoryOutputStream& out, juce::int32 value) { out.writeInt (value); }
+void appendInt64 (juce::MemoryOutputStream& out, juce::int64 value) { out.writeInt64 (value); }
+
+juce::int32 int32At (const juce::MemoryBlock& block, size_t offset)
+{
+    return (juce::int32) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
+}
+
+juce::int64 int64At (const juce::MemoryBlock& block, size_t offset)
+{
+    return (juce::int64) juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (block.getData()) + offset);
+}
+
+juce::String textAt (const juce::MemoryBlock& block, size_t offset, size_t size)
+{
+    return juce::String (static_cast<const char*> (block.getData()) + offset, size);
+}
 
 juce::String hex8 (juce::uint32 value) { return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 8).toUpperCase(); }
 
-juce::String metaInfo (const Contents& contents)
+/** The metadata hosts show: Steinberg's attribute names, the family under MusicalCategory and Family. */
+juce::String metadata (const Contents& contents)
 {
     juce::XmlElement info ("MetaInfo");
-    const std::pair<const char*, juce::String> attributes[] = {
-        { "MediaType", "VstPreset" },        { "PlugInName", JucePlugin_Name },
-        { "PlugInCategory", "Instrument|Synth" }, { "Name", contents.name },
-        { "MusicalCategory", contents.family }, { "Family", contents.family },
+    auto attribute = [&info] (const char* id, const juce::String& value) {
+        auto* element = info.createNewChildElement ("Attr");
+        element->setAttribute ("id", id);
+        element->setAttribute ("value", value);
+        element->setAttribute ("type", "string");
+        element->setAttribute ("flags", "writeProtected");
     };
-    for (const auto& [id, value] : attributes)
-    {
-        auto* attribute = info.createNewChildElement ("Attr");
-        attribute->setAttribute ("id", id);
-        attribute->setAttribute ("value", value);
-        attribute->setAttribute ("type", "string");
-        attribute->setAttribute ("flags", "writeProtected");
-    }
+    attribute ("MediaType", "VstPreset");
+    attribute ("PlugInName", JucePlugin_Name);
+    attribute ("PlugInCategory", "Instrument|Synth");
+    attribute ("Name", contents.name);
+    attribute ("MusicalCategory", contents.family);
+    attribute ("Family", contents.family);
     return info.toString();
 }
-
-juce::uint32 uint32At (const char* data) { return juce::ByteOrder::littleEndianInt (data); }
-juce::int64 int64At (const char* data) { return (juce::int64) juce::ByteOrder::littleEndianInt64 (data); }
 } // namespace
 
 juce::String classId()
 {
-    // The framework's component class ID when no VST2 plug-in is replaced: two fixed words, then the
-    // manufacturer and plug-in codes.
+    // The framework's VST3 class ID for a plug-in that does not replace a VST2 one: two fixed words,
+    // then the manufacturer and plug-in codes.
     return "ABCDEF01" "9182FAEB" + hex8 ((juce::uint32) JucePlugin_ManufacturerCode) + hex8 ((juce::uint32) JucePlugin_PluginCode);
 }
 
 juce::MemoryBlock make (const Contents& contents)
 {
-    const auto info = metaInfo (contents);
-    const auto infoBytes = (juce::int64) info.getNumBytesAsUTF8();
-    const auto componentOffset = (juce::int64) headerSize;
-    const auto componentBytes = (juce::int64) contents.componentState.getSize();
-    const auto controllerOffset = componentOffset + componentBytes;
-    const auto infoOffset = controllerOffset; // the controller state is empty
-    const auto listOffset = infoOffset + infoBytes;
-
+    const auto info = metadata (contents);
     juce::MemoryOutputStream out;
     out.write ("VST3", 4);
-    out.writeInt (formatVersion);
-    out.write (classId().toRawUTF8(), classIdLength);
-    out.writeInt64 (listOffset);
+    appendInt32 (out, formatVersion);
+    out.write (classId().toRawUTF8(), classIdSize);
+    const auto componentOffset = (juce::int64) headerSize;
+    const auto componentSize = (juce::int64) contents.componentState.getSize();
+    const auto infoOffset = componentOffset + componentSize;
+    const auto infoSize = (juce::int64) info.getNumBytesAsUTF8();
+    const auto listOffset = infoOffset + infoSize;
+    appendInt64 (out, listOffset);
     out.write (contents.componentState.getData(), contents.componentState.getSize());
-    out.write (info.toRawUTF8(), (size_t) infoBytes);
-    out.write ("List", 4);
-    out.writeInt (3);
+    out.write (info.toRawUTF8(), (size_t) infoSize);
+
     const std::tuple<const char*, juce::int64, juce::int64> chunks[] = {
-        { "Comp", componentOffset, componentBytes }, { "Cont", controllerOffset, 0 }, { "Info", infoOffset, infoBytes }
+        { "Comp", componentOffset, componentSize },
+        { "Cont", listOffset, 0 }, // the controller keeps no state of its own
+        { "Info", infoOffset, infoSize },
     };
+    out.write ("List", 4);
+    appendInt32 (out, (juce::int32) std::size (chunks));
     for (const auto& [id, offset, size] : chunks)
     {
         out.write (id, 4);
-        out.writeInt64 (offset);
-        out.writeInt64 (size);
+        appendInt64 (out, offset);
+        appendInt64 (out, size);
     }
     return out.getMemoryBlock();
 }
 
 bool write (const juce::File& file, const Contents& contents)
 {
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    if (file.isDirectory() || ! file.getParentDirectory().createDirectory().wasOk())
         return false;
     const auto bytes = make (contents);
     juce::TemporaryFile temporary (file);
-    return temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()) && temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize())
+           && temporary.overwriteTargetFileWithTemporary();
 }
 
 std::optional<Contents> read (const juce::MemoryBlock& file)
 {
-    const auto size = (juce::int64) file.getSize();
-    const auto* data = static_cast<const char*> (file.getData());
-    if (size < (juce::int64) headerSize || std::memcmp (data, "VST3", 4) != 0
-        || juce::String (data + 8, classIdLength) != classId())
-        return {};
-    const auto listOffset = int64At (data + 8 + classIdLength);
-    if (listOffset < (juce::int64) headerSize || listOffset > size - 8 || std::memcmp (data + listOffset, "List", 4) != 0)
-        return {};
-    const auto count = (juce::int32) uint32At (data + listOffset + 4);
-    if (count < 1 || count > mostChunks || listOffset + 8 + (juce::int64) count * (juce::int64) entrySize > size)
-        return {};
+    const auto size = file.getSize();
+    if (size < headerSize || textAt (file, 0, 4) != "VST3" || int32At (file, 4) < 1
+        || textAt (file, 8, classIdSize) != classId())
+        return std::nullopt;
+    const auto listOffset = int64At (file, 40);
+    if (listOffset < (juce::int64) headerSize || (juce::uint64) listOffset > size - 8)
+        return std::nullopt;
+    const auto list = (size_t) listOffset;
+    const auto count = int32At (file, list + 4);
+    if (textAt (file, list, 4) != "List" || count < 1 || count > mostChunks
+        || (size - list - 8) / listEntrySize < (size_t) count)
+        return std::nullopt;
 
     Contents contents;
     int components = 0;
-    for (juce::int32 i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const auto* entry = data + listOffset + 8 + (size_t) i * entrySize;
-        const auto offset = int64At (entry + 4);
-        const auto length = int64At (entry + 12);
-        // Every chunk lies between the header and the list.
-        if (offset < (juce::int64) headerSize || length < 0 || offset > listOffset || length > listOffset - offset)
-            return {};
-        const juce::String id (entry, 4);
+        const auto entry = list + 8 + (size_t) i * listEntrySize;
+        const auto id = textAt (file, entry, 4);
+        const auto offset = int64At (file, entry + 4);
+        const auto chunkSize = int64At (file, entry + 12);
+        if (offset < 0 || chunkSize < 0 || (juce::uint64) offset > size || (juce::uint64) chunkSize > size - (size_t) offset)
+            return std::nullopt;
+        const auto* data = static_cast<const char*> (file.getData()) + offset;
         if (id == "Comp")
         {
-            ++components;
-            contents.componentState = juce::MemoryBlock (data + offset, (size_t) length);
+            if (++components > 1)
+                return std::nullopt;
+            contents.componentState.replaceAll (data, (size_t) chunkSize);
         }
-        else if (id == "Info")
+        else if (id == "Info" && chunkSize > 0)
         {
-            if (auto info = xml::parse (data + offset, (size_t) length, mostInfoElements))
-                for (auto* attribute : info->getChildWithTagNameIterator ("Attr"))
-                {
-                    const auto key = attribute->getStringAttribute ("id");
-                    if (key == "Name")
-                        contents.name = attribute->getStringAttribute ("value");
-                    else if (key == "Family")
-                        contents.family = attribute->getStringAttribute ("value");
-                }
+            auto info = xml::parse (data, (size_t) chunkSize, mostMetadataElements);
+            if (info == nullptr || ! info->hasTagName ("MetaInfo"))
+                return std::nullopt;
+            for (auto* attribute : info->getChildWithTagNameIterator ("Attr"))
+            {
+                const auto attributeId = attribute->getStringAttribute ("id");
+                if (attributeId == "Name")
+                    contents.name = attribute->getStringAttribute ("value");
+                else if (attributeId == "MusicalCategory")
+                    contents.family = attribute->getStringAttribute ("value");
+            }
         }
     }
     if (components != 1)
-        return {};
+        return std::nullopt;
     return contents;
 }
 } // namespace celvane::vst3Preset

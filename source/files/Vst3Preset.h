@@ -1,6 +1,7 @@
-// VST3 preset files (.vstpreset) of the instrument, as hosts read them from their preset folders:
-// the plug-in's component state, an empty controller state, and the metadata hosts list and sort by
-// (the sound's name, its family as the musical category).
+// VST3 preset files (.vstpreset) of the instrument: its component state, an empty controller state
+// and the metadata hosts sort and search by (the sound's name and its family as the musical
+// category). The factory presets are written at build time with it; the plug-in can write a user's
+// own presets the same way.
 #pragma once
 
 #include <optional>
@@ -17,19 +18,19 @@ struct Contents
     juce::String family;
 };
 
-/** The processor's class ID as the file header carries it (32 hexadecimal digits): the one the
-    framework's VST3 build registers for this plug-in. */
+/** The processor's class ID as the file header carries it (32 hexadecimal digits), the one the
+    VST3 build registers. */
 juce::String classId();
 
-/** The whole file: header, the component and controller chunks, the metadata, the chunk list. */
+/** The whole file for a state block: header, the component and controller chunks, the metadata. */
 juce::MemoryBlock make (const Contents& contents);
 
 /** Writes make (contents) through a temporary file beside the target, creating the folder; false
     when anything failed, and then the target is untouched. */
 bool write (const juce::File& file, const Contents& contents);
 
-/** Reads a whole file after checking all of it (header, class ID, every chunk inside the file, one
-    component chunk); the name and family come from the metadata. Nothing when it is not a preset of
-    this instrument. */
+/** Reads a whole file after checking all of it: the header and class ID, every chunk inside the
+    file, one component chunk; name and family come from the metadata when it has them. Nothing
+    when the file is not a preset of this instrument. */
 std::optional<Contents> read (const juce::MemoryBlock& file);
 } // namespace celvane::vst3Preset

@@ -121,6 +121,8 @@ public:
 
     std::atomic<std::uint64_t> soundingKeys[2] {};
     std::atomic<int> editorWidth { 1120 };
+    static constexpr int stepsPage = 5;
+    std::atomic<int> editorPage { stepsPage }; // the page the window last showed; a new instance opens on Steps
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f };
     std::atomic<int> activeVoices { 0 };
     std::atomic<int> soundRevision { 0 };

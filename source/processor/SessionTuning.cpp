@@ -63,6 +63,12 @@ bool SessionTuning::loadText (const juce::File& file, juce::String& text, juce::
         reason = file.getFileName() + " could not be read";
         return false;
     }
+    // An empty file is a refused scale or map, as an empty text is, not a quiet return to 12-tone equal.
+    if (bytes.isEmpty())
+    {
+        reason = file.getFileName() + ", line 1: the file is empty";
+        return false;
+    }
     const auto* data = static_cast<const char*> (bytes.getData());
     const auto length = (int) bytes.getSize();
     if (std::memchr (data, 0, (size_t) length) != nullptr)
@@ -164,7 +170,7 @@ bool CelvaneProcessor::retune (const celvane::SessionTuning& next, juce::String&
         kept.mapName.clear();
     std::uint64_t silent[2] {};
     for (int key = 0; key < tuning::Table::numKeys; ++key)
-        if (table.hz[(std::size_t) key] <= 0.0f)
+        if (! (table.hz[(std::size_t) key] > 0.0f)) // NaN too: a key that cannot sound is marked silent
             silent[key / 64] |= std::uint64_t { 1 } << (key % 64);
 
     const juce::ScopedLock lock (stateLock);

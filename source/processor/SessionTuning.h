@@ -24,7 +24,7 @@ struct SessionTuning
         line) when either is refused. The default gives the equal table exactly. Message thread. */
     bool build (tuning::Table& table, juce::String& reason) const;
 
-    /** Reads a scale or keyboard-map file's text: a regular file of at most longestText bytes, UTF-8
+    /** Reads a scale or keyboard-map file's text: a regular, non-empty file of at most longestText bytes, UTF-8
         or else Latin-1 (older Scala files carry accented descriptions in it). False with a one-line
         reason otherwise. Message thread. */
     static bool loadText (const juce::File& file, juce::String& text, juce::String& reason);

@@ -20,10 +20,15 @@ constexpr int defaultEditorWidth = 980;
 constexpr int smallestEditorWidth = 840;
 constexpr int largestEditorWidth = 1764;
 constexpr int longestSoundName = 120;
+constexpr int lastEditorPage = 5;
 constexpr juce::int64 largestPatchBytes = celvane::userSounds::largestFileBytes;
 // A state holds one element per parameter under its root; room for a few more keeps later
 // versions' states readable by this reader's checks.
 constexpr int mostStateElements = 1024;
+// The largest state this instrument writes: two tuning texts of at most 262,144 characters, each
+// written as at most ten bytes ("&#1114111;"), beside a few tens of kilobytes of parameters and
+// settings. Anything larger is refused before it is read.
+constexpr int mostStateBytes = 8 << 20;
 const char* const evolvedSuffix = " / Evolved";
 const char* const userSoundName = "User sound";
 // The root attribute that marks a host preset made from a factory sound, and its value.
@@ -252,6 +257,8 @@ void CelvaneProcessor::evolve()
 
 void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
 {
+    if (block.getSize() > (size_t) mostStateBytes)
+        return;
     auto xml = celvane::xml::fromBinary (block.getData(), (int) block.getSize(), mostStateElements);
     if (xml == nullptr)
         return;
@@ -300,6 +307,7 @@ juce::ValueTree CelvaneProcessor::snapshot()
     sequence.snapshotCaptured (state);
     state.setProperty ("version", stateFormatVersion, nullptr);
     state.setProperty ("editorWidth", editorWidth.load(), nullptr);
+    state.setProperty ("editorPage", editorPage.load(), nullptr);
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
@@ -412,6 +420,12 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
         // Limited as a number first: a width such as 1e308 has no int to convert to.
         width = juce::jlimit ((double) smallestEditorWidth, (double) largestEditorWidth, width);
         editorWidth.store ((int) width);
+        // Sessions from before it, and any value that names no page, open on Steps as a new window does.
+        double shownPage = stepsPage;
+        if (! readOptional (state, "editorPage", stepsPage, shownPage) || shownPage != std::floor (shownPage)
+            || shownPage < 0.0 || shownPage > (double) lastEditorPage)
+            shownPage = stepsPage;
+        editorPage.store ((int) shownPage);
         controllers.apply (expressionSettings);
     }
 
@@ -435,6 +449,8 @@ void CelvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CelvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (sizeInBytes > mostStateBytes)
+        return;
     if (auto xml = celvane::xml::fromBinary (data, sizeInBytes, mostStateElements))
         restore (juce::ValueTree::fromXml (*xml), true, {});
 }

@@ -35,6 +35,10 @@ Scale equalTemperament()
 
 namespace
 {
+    // Whole-number ratios reach 76,800 cents at most; a wider pitch is no scale, and multiplied by
+    // the degrees and repetitions a map can ask for it would overflow to infinity and NaN keys.
+    constexpr double widestCents = 100000.0;
+
     /** One pitch line's value in cents, or an empty reason. */
     juce::String readPitch (std::string_view word, double& cents)
     {
@@ -46,6 +50,8 @@ namespace
         {
             if (! readDecimal (word, cents))
                 return quoted (word) + " is not a number of cents";
+            if (std::abs (cents) > widestCents)
+                return quoted (word) + " lies beyond " + juce::String ((int) widestCents) + " cents either way";
             return {};
         }
 

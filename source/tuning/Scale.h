@@ -30,6 +30,7 @@ Scale equalTemperament();
 /** Reads a whole ".scl" text. True and scale replaced on success; otherwise false, scale untouched and
     reason one line naming the line at fault ("line 4: ..."). Lines may end in CR LF; "!" starts a
     comment line; the description may be empty; a pitch with a point is cents, else a ratio "a/b" or
-    a whole number "a" (a/1), and whatever follows it after a space is ignored. Any thread. */
+    a whole number "a" (a/1), and whatever follows it after a space is ignored; cents lie within
+    100,000 either way. Any thread. */
 bool readScale (const juce::String& text, Scale& scale, juce::String& reason);
 } // namespace tuning

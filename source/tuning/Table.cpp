@@ -40,7 +40,9 @@ Table buildTable (const Scale& scale, const KeyboardMap& map) noexcept
             continue;
         }
         const double hz = map.referenceHz * std::exp2 ((cents - referenceCents) / 1200.0);
-        table.hz[(std::size_t) key] = (float) std::clamp (hz, (double) Table::lowestHz, (double) Table::highestHz);
+        // clamp lets NaN through; the readers keep every pitch finite, so this only guards hand-built scales.
+        table.hz[(std::size_t) key] =
+            std::isnan (hz) ? 0.0f : (float) std::clamp (hz, (double) Table::lowestHz, (double) Table::highestHz);
     }
     return table;
 }

@@ -164,6 +164,15 @@ TEST_F (EditorTest, WidthsBelow840AreNeverStored)
     }
 }
 
+TEST_F (EditorTest, TheWindowReopensOnThePageItLastShowed)
+{
+    EXPECT_EQ (open()->currentPage(), 5) << "a new instance opens on Steps";
+    open()->showPage (1);
+    EXPECT_EQ (open()->currentPage(), 1);
+    processor.editorPage.store (3); // as a restored session sets it
+    EXPECT_EQ (open()->currentPage(), 3);
+}
+
 TEST_F (EditorTest, TheWindowWidthTravelsWithTheSession)
 {
     auto editor = open (980);

@@ -242,7 +242,7 @@ TEST_F (HarmonyPanelTest, TimingViewSwapsMenusForGapSliders)
     EXPECT_EQ (timing.getButtonText(), "Timing >");
     EXPECT_FALSE (gap.isVisible());
     EXPECT_TRUE (menu ("Play mode").isVisible());
-    EXPECT_EQ (infoText(), "Pad bank trigger keys: MIDI 48 to 60.");
+    EXPECT_EQ (infoText(), "Pads 1 to 8: the white keys C3 to C4.");
 }
 
 //==============================================================================
@@ -294,6 +294,33 @@ TEST_F (PerformanceKeyboardTest, MarksDNaturalMinorWithTheTonicApart)
     EXPECT_EQ (keyboard.scaleColour (60), tonic);
     EXPECT_EQ (keyboard.scaleColour (62), scale);
     EXPECT_EQ (keyboard.scaleColour (64), juce::Colour()); // E is outside C natural minor
+}
+
+TEST_F (PerformanceKeyboardTest, ATuningsKeysAreMarkedByThePitchTheyPlay)
+{
+    // 19-tone equal from middle C: key 60 + n plays 1200 n / 19 cents, so key 62 plays about a C#
+    // (126 cents), key 63 about a D (189), keys 64 and 65 about a D# (253, 316), key 66 about an E (379).
+    juce::String text = "19-tone equal\n19\n";
+    for (int i = 1; i <= 19; ++i)
+        text << juce::String (1200.0 * i / 19.0, 6) << "\n";
+    celvane::SessionTuning tuning;
+    tuning.scaleText = text;
+    juce::String reason;
+    ASSERT_TRUE (processor.retune (tuning, reason)) << reason;
+    keyboard.refresh(); // tonic D, natural minor
+    const juce::Colour tonic (PerformanceKeyboard::tonicMarkColour), scale (PerformanceKeyboard::scaleMarkColour);
+    struct Case
+    {
+        int note;
+        juce::Colour expected;
+    };
+    const Case cases[] = { { 60, scale }, { 61, {} }, { 62, {} }, { 63, tonic }, { 64, {} }, { 65, {} }, { 66, scale } };
+    for (const auto& c : cases)
+        EXPECT_EQ (keyboard.scaleColour (c.note), c.expected) << c.note;
+
+    ASSERT_TRUE (processor.retune ({}, reason));
+    keyboard.refresh();
+    EXPECT_EQ (keyboard.scaleColour (62), tonic) << "12-tone equal again";
 }
 
 TEST_F (PerformanceKeyboardTest, SoundingNotesGetADotAndWideCKeysTheirName)

@@ -170,3 +170,18 @@ TEST_F (LearnMenuTest, LearnsShowsAndForgetsTheController)
     EXPECT_EQ (processor.controllers.settings().memberBendRange, 24);
     EXPECT_EQ (processor.controllers.settings().bendRange, 12);
 }
+
+TEST_F (LearnMenuTest, TheMenuOpensAtThePointerNotTheDialsCorner)
+{
+    // A page's dials run from below the tabs to above the keyboard: the menu at the dial's own bounds
+    // came up over the keyboard, far from a click near the dial's top.
+    CelvaneEditorProbe probe { *editor };
+    auto& slider = probe.dial (celvane::sound::cutoff).slider;
+    auto& cutoff = dynamic_cast<LearnableControl&> (slider);
+    const auto bounds = slider.getScreenBounds();
+    const auto click = bounds.getTopLeft() + juce::Point<int> (bounds.getWidth() / 2, 12);
+    const auto area = cutoff.learnMenuOptions (click).getTargetScreenArea();
+    EXPECT_EQ (area.getPosition(), click);
+    EXPECT_LE (area.getWidth(), 1);
+    EXPECT_LE (area.getHeight(), 1);
+}

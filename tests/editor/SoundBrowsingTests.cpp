@@ -181,7 +181,7 @@ TEST_F (Window, UserFilesAreListedSortedInTheMenuAndTheLibraryFromBothFolders)
     probe.library().choose (0);
     EXPECT_EQ (processor.soundName(), "Apogee");
     EXPECT_EQ (processor.factoryIndex.load(), -1);
-    EXPECT_EQ (probe.description(), "User sound");
+    EXPECT_EQ (probe.description(), "From a sound file or a session, not the factory bank.") << "the banner says user sound once";
     EXPECT_TRUE (probe.library().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), &probe.library()));
     EXPECT_FALSE (probe.library().isVisible());
     EXPECT_FALSE (probe.browse().getToggleState());

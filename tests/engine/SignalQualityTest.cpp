@@ -101,6 +101,9 @@ namespace
         std::function<void (Engine&, SoundValues&, double at)> set;
         double measureSeconds; // from the start of the move: long enough to take in delayed paths
         int key = 69;
+        // What a move may add above the held value's own content. A filter's steps are quieter than
+        // a level's, so its case asks for less.
+        double allowedDb = 20.0;
     };
 
     std::function<void (Engine&, SoundValues&, double)> valueMove (sound::Index index, float from, float to)
@@ -187,6 +190,13 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
         { "Flanger mix", withValue (pureTone(), flangerMix, 0.001f), valueMove (flangerMix, 0.001f, 100.0f), 0.25 },
         { "Reverb mix", withValue (pureTone(), roomMix, 0.001f), valueMove (roomMix, 0.001f, 100.0f), 0.25 },
         { "Reverb width", withValue (pureTone(), roomMix, 100.0f), valueMove (roomWidth, 0.0f, 100.0f), 0.4 },
+        // The modules' shapes: their delays, phase and filters move as the levels do, not per chunk.
+        { "Chorus depth", withValue (pureTone(), chorusMix, 100.0f), valueMove (chorusDepth, 0.1f, 10.0f), 0.25 },
+        { "Stereo phase", withValue (pureTone(), chorusMix, 100.0f), valueMove (chorusSpread, 0.0f, 180.0f), 0.25 },
+        { "Excursion", withValue (pureTone(), flangerMix, 100.0f), valueMove (flangerDepth, 0.15f, 9.0f), 0.25 },
+        // Within one side: across zero the clip's own harmonics change more than any step would add.
+        { "Asymmetry", withValue (pureTone(), satMix, 100.0f), valueMove (satBias, 40.0f, 75.0f), 0.25 },
+        { "Saturation tone", withValue (withValue (pureTone(), satMix, 100.0f), satDrive, 0.0f), valueMove (satTone, 300.0f, 18000.0f), 0.25, 69, 10.0 },
     };
     for (const auto& move : moves)
     {
@@ -196,7 +206,7 @@ TEST (EngineSignalQuality, AutomatedLevelsMoveWithoutZipperNoiseAtAnyBlockSize)
             const auto [movingDb, staticDb] = zipper (move, block);
             // The static tone's own content above 8 kHz is next to nothing; a move may add a trace of
             // its own (the smoothing's corners) but no steps.
-            EXPECT_LE (movingDb - staticDb, 20.0) << move.name << ", blocks of " << block << ": moving " << movingDb
+            EXPECT_LE (movingDb - staticDb, move.allowedDb) << move.name << ", blocks of " << block << ": moving " << movingDb
                                                    << " dBFS, static " << staticDb << " dBFS";
             if (movingDb - staticDb > worst)
                 worst = movingDb - staticDb, worstMoving = movingDb, worstStatic = staticDb;
@@ -306,12 +316,13 @@ namespace
 
     // The held note's spectrum split into its harmonics and the rest, from 0.4 s on. The foundation
     // sounds an octave below the key.
-    Harmonics harmonicsOf (const std::vector<float>& x, int key, double rate)
+    Harmonics harmonicsOf (const std::vector<float>& x, int key, double rate, double startSeconds = 0.4,
+                           std::size_t length = 32768, double f0 = 0.0)
     {
-        constexpr std::size_t length = 32768;
-        const auto power = powerSpectrum (x, (std::size_t) (0.4 * rate), length);
+        const auto power = powerSpectrum (x, (std::size_t) (startSeconds * rate), length);
         const double binHz = rate / (double) length;
-        const double f0 = 220.0 * std::exp2 ((key - 69) / 12.0);
+        if (f0 <= 0.0)
+            f0 = 220.0 * std::exp2 ((key - 69) / 12.0);
         constexpr int halfWidth = 6; // the window's main lobe and a little of the voice's slow drift
         Harmonics h;
         std::vector<bool> taken (power.size(), false);
@@ -368,8 +379,12 @@ TEST (EngineSignalQuality, HardDrivenSaturationKeepsItsAliasesSixtyDecibelsDown)
         double rate;
         float toneHz;
     };
+    // Up to MIDI 122 at 44.1 kHz and 123 at 48 kHz (a foundation of 4.7 and 5 kHz); from 88.2 kHz every key.
     const Case cases[] { { 102, 44100.0, 6800.0f }, { 102, 44100.0, 18000.0f }, { 102, 48000.0, 18000.0f },
-                         { 108, 44100.0, 18000.0f }, { 90, 44100.0, 18000.0f }, { 102, 96000.0, 18000.0f } };
+                         { 108, 44100.0, 18000.0f }, { 90, 44100.0, 18000.0f }, { 102, 96000.0, 18000.0f },
+                         { 111, 44100.0, 18000.0f }, { 116, 44100.0, 18000.0f }, { 121, 44100.0, 18000.0f },
+                         { 122, 44100.0, 18000.0f }, { 117, 48000.0, 18000.0f }, { 123, 48000.0, 18000.0f },
+                         { 127, 88200.0, 18000.0f }, { 127, 96000.0, 18000.0f } };
     for (const auto& c : cases)
     {
         auto sound = saturatedTone (30.0f);
@@ -382,6 +397,36 @@ TEST (EngineSignalQuality, HardDrivenSaturationKeepsItsAliasesSixtyDecibelsDown)
         EXPECT_LE (ratioDb, -60.0) << "key " << c.key << " at " << c.rate << " Hz, tone " << c.toneHz << " Hz";
         std::printf ("non-harmonic content, key %d at %.0f Hz, tone %.0f Hz: %.1f dB\n", c.key, c.rate, c.toneHz, ratioDb);
     }
+}
+
+TEST (EngineSignalQuality, ThePhaseStrikeFadesBeforeItsSidebandsFold)
+{
+    // The overtone alone at full phase strike, its strike held long: the sidebands of the keys whose
+    // fourth order crosses the Nyquist frequency (MIDI 93 to 100) once folded back at -47 dBc. With the
+    // overtone and the modulator on whole ratios every sideband is a harmonic of the key, so whatever
+    // lies between the harmonics came back from above.
+    double worst = -300.0;
+    for (double rate : { 44100.0, 48000.0 })
+        for (int key = 90; key <= 100; ++key)
+        {
+            auto v = foundationOnly();
+            v[sound::foundation] = 0.0f;
+            v[sound::halo] = 100.0f;
+            v[sound::bloom] = 0.001f;
+            v[sound::fmDepth] = 100.0f;
+            v[sound::strikeTime] = 950.0f;
+            auto engine = makeEngine (v, rate);
+            engine->noteOn (0, key, 0.9f, key, 1);
+            const auto x = render (*engine, 8192).left;
+            const auto h = harmonicsOf (x, key, rate, 0.0, 8192, 440.0 * std::exp2 ((key - 69) / 12.0));
+            double harmonic = 0.0;
+            for (double p : h.power)
+                harmonic += p;
+            const double ratioDb = decibels (h.rest) - decibels (harmonic);
+            EXPECT_LE (ratioDb, -55.0) << "key " << key << " at " << rate << " Hz";
+            worst = std::max (worst, ratioDb);
+        }
+    std::printf ("phase strike, MIDI 90 to 100 at 44.1 and 48 kHz: non-harmonic content at most %.1f dB\n", worst);
 }
 
 TEST (EngineSignalQuality, SaturationSoundsAsBeforeBelowTheAliasingBand)

@@ -11,6 +11,7 @@
 
 #include "HostedPlugin.h"
 #include "content/Bank.h"
+#include "files/Vst3Preset.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -201,35 +202,49 @@ TEST (HostPresets, Vst3FileOfEverySoundLoadsItExactly)
     CelvaneProcessor reference;
 
     const auto folder = juce::File (CELVANE_VST3_PRESETS);
-    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.vstpreset");
+    // All in the one folder: Ardour lists no files in the folders below it.
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset");
     const auto& sounds = celvane::bank();
     ASSERT_EQ (files.size(), (int) sounds.size()) << folder.getFullPathName();
+    EXPECT_EQ (folder.findChildFiles (juce::File::findDirectories, false).size(), 0);
 
     std::vector<bool> seen (sounds.size(), false);
     juce::Random random (12);
     for (const auto& file : files)
     {
-        // <family>/<name>.vstpreset, as hosts show them.
+        // <name>.vstpreset, as hosts show them, with the name and family in the file's metadata.
         const auto name = file.getFileNameWithoutExtension();
         const auto index = factoryIndexNamed (name);
         ASSERT_GE (index, 0) << file.getFullPathName();
-        EXPECT_EQ (file.getParentDirectory().getFileName(), sounds[(size_t) index].family) << name;
-        EXPECT_EQ (file.getParentDirectory().getParentDirectory(), folder) << name;
         seen[(size_t) index] = true;
-
-        randomise (*plugin, random);
         juce::MemoryBlock preset;
         ASSERT_TRUE (file.loadFileAsData (preset));
+        const auto contents = celvane::vst3Preset::read (preset);
+        ASSERT_TRUE (contents.has_value()) << name;
+        EXPECT_EQ (contents->name, name);
+        EXPECT_EQ (contents->family, sounds[(size_t) index].family) << name; // as its MusicalCategory
+
+        randomise (*plugin, random);
+        hosted::render (*plugin, 512, 512); // the host's own changes reach the instrument first
         ASSERT_TRUE (loadPresetFile (*plugin, preset)) << name;
         hosted::render (*plugin, 512, 512, 0);
 
         const auto expected = factoryState (index);
         EXPECT_EQ (differences (*expected, instrumentStateOfVst3 (*plugin).get()), "") << name;
 
-        // What the host shows for each parameter follows the preset too.
+        // What the host shows for each parameter follows the preset too, once the plug-in's notice
+        // (sent after the call that set the state, through the message loop) has arrived.
         reference.factory (index);
         const auto& shown = plugin->getParameters();
         const auto& own = reference.getParameters();
+        const auto agrees = [&] {
+            for (int i = 0; i < own.size(); ++i)
+                if (std::abs (shown[i]->getValue() - own[i]->getValue()) > 1.0e-6f)
+                    return false;
+            return true;
+        };
+        for (int wait = 0; wait < 100 && ! agrees(); ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         for (int i = 0; i < own.size(); ++i)
             EXPECT_NEAR (shown[i]->getValue(), own[i]->getValue(), 1.0e-6f) << name << ", " << own[i]->getName (64);
     }

@@ -21,6 +21,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include "HostedPlugin.h"
 #include "engine/EngineTestSupport.h"
+#include "files/XmlFiles.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -595,6 +596,52 @@ TEST (Vst3Host, DamagedComponentChunksLeaveTheInstanceAsItWas)
     const auto ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, good); });
     std::cout << "[ restore  ] intact chunk (" << good.getSize() << " bytes): " << ms << " ms" << std::endl;
     EXPECT_EQ (componentChunk (*plugin), good);
+}
+
+TEST (Vst3Host, TheLongestTuningTextRestoresWholeAndHostileOnesAreRefusedAsFast)
+{
+    // The longest scale text the instrument takes, its line breaks written as character references:
+    // the framework's parser copied the whole text again for each of them.
+    juce::MemoryBlock longest;
+    ASSERT_TRUE (juce::File (CELVANE_TEST_DATA).getChildFile ("tuning/longest-scale-state.vst3chunk").loadFileAsData (longest));
+    const auto scaleOf = [] (const juce::MemoryBlock& chunk) {
+        const auto xml = celvane::xml::fromBinary (chunk.getData(), (int) chunk.getSize(), 1024);
+        const auto* tuning = xml != nullptr ? xml->getChildByName ("TUNING") : nullptr;
+        return tuning != nullptr ? tuning->getStringAttribute ("scale") : juce::String();
+    };
+    const auto scale = scaleOf (longest);
+    ASSERT_EQ (scale.length(), 262144);
+
+    auto plugin = host().create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    auto ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, longest); });
+    std::cout << "[ restore  ] longest tuning text (" << longest.getSize() << " bytes): " << ms << " ms" << std::endl;
+    EXPECT_LT (ms, hangGuardMs);
+    const auto saved = componentChunk (*plugin);
+    EXPECT_EQ (scaleOf (saved), scale) << "restored whole, and written again the same";
+
+    auto second = host().create();
+    ASSERT_NE (second, nullptr);
+    ms = millisecondsOf ([&] { restoreComponentChunk (*second, saved); });
+    std::cout << "[ restore  ] the same, as written again: " << ms << " ms" << std::endl;
+    EXPECT_EQ (componentChunk (*second), saved);
+
+    // Larger texts of the kind, which grew with their square: one just past what a state can hold,
+    // refused by its size, and one within it that is read in one pass and then refused whole.
+    const auto before = stateOf (*plugin);
+    for (const int lineBreaks : { 1 << 20, 2 << 20 })
+    {
+        auto xml = celvane::xml::fromBinary (longest.getData(), (int) longest.getSize(), 1024);
+        ASSERT_NE (xml, nullptr);
+        xml->getChildByName ("TUNING")->setAttribute ("scale", scale + juce::String::repeatedString ("\n", lineBreaks));
+        juce::MemoryBlock hostile;
+        juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
+        ms = millisecondsOf ([&] { restoreComponentChunk (*plugin, hostile); });
+        std::cout << "[ restore  ] " << lineBreaks << " more line breaks (" << hostile.getSize() << " bytes): " << ms << " ms" << std::endl;
+        EXPECT_LT (ms, hangGuardMs);
+        EXPECT_EQ (stateOf (*plugin), before);
+    }
 }
 
 TEST (Vst3Host, PrivateDataOfEveryKindTheFrameworkWritesIsAccepted)

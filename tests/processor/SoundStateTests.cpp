@@ -406,6 +406,40 @@ TEST (HostState, ToleranceAndUpgradesOfOlderVersions)
     }
 }
 
+TEST (HostState, TheWindowsPageTravelsWithTheSessionAndNamesAPage)
+{
+    CelvaneProcessor source;
+    EXPECT_EQ (source.editorPage.load(), CelvaneProcessor::stepsPage) << "a new instance opens on Steps";
+    source.editorPage.store (3);
+    CelvaneProcessor target;
+    ASSERT_TRUE (target.restore (treeOf (source), true, {}));
+    EXPECT_EQ (target.editorPage.load(), 3);
+
+    // Older sessions have none; anything that names no page opens on Steps.
+    struct Case { juce::var page; int expected; };
+    const Case cases[] = { { juce::var(), 5 }, { 0, 0 }, { 4, 4 }, { 6, 5 }, { -1, 5 }, { 2.5, 5 },
+                           { "1e308", 5 }, { "nan", 5 }, { "steps", 5 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.page.toString());
+        CelvaneProcessor processor;
+        processor.editorPage.store (1);
+        auto state = treeOf (processor);
+        if (c.page.isVoid())
+            state.removeProperty ("editorPage", nullptr);
+        else
+            state.setProperty ("editorPage", c.page, nullptr);
+        ASSERT_TRUE (processor.restore (state, true, {}));
+        EXPECT_EQ (processor.editorPage.load(), c.expected);
+    }
+
+    // A sound file or a host's factory preset leaves the window where it is.
+    CelvaneProcessor browsing;
+    browsing.editorPage.store (2);
+    ASSERT_TRUE (browsing.restore (treeOf (source), false, {}));
+    EXPECT_EQ (browsing.editorPage.load(), 2);
+}
+
 TEST (HostState, EditorWidthAndNameBookkeeping)
 {
     struct Case { juce::var width; int expected; };

@@ -169,3 +169,59 @@ TEST (TuningSession, ARefusedTuningNamesTheFileAndLineAndChangesNothing)
     EXPECT_EQ (processor.tuning().scaleText, juce::String (scale19));
     EXPECT_EQ (processor.tuningRevision.load(), revision);
 }
+
+TEST (TuningSession, FilesThatWouldSilenceKeysAreRefusedNamingTheLine)
+{
+    // Files as the window's "Open scale..." and the renderer read them. The huge period multiplied by a
+    // map's octave degree, or by a reference key far from the middle key, once filled the table with NaN.
+    const auto data = juce::File (CELVANE_TEST_DATA).getChildFile ("tuning");
+    struct Case
+    {
+        const char* scale;
+        const char* map;
+        const char* reason;
+    };
+    const Case cases[] {
+        { "period-1e308.scl", "octave-degree-2.kbm", "period-1e308.scl, line 3: " },
+        { "period-1e308.scl", "linear-reference-127.kbm", "period-1e308.scl, line 3: " },
+        { "period-1e308.scl", nullptr, "period-1e308.scl, line 3: " },
+        { "empty.scl", nullptr, "empty.scl, line 1: the file is empty" },
+        { nullptr, "empty.scl", "empty.scl, line 1: the file is empty" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scale ? c.scale : "-") + " + " + (c.map ? c.map : "-"));
+        celvane::SessionTuning next;
+        juce::String reason;
+        bool read = true;
+        for (const auto& [name, text, file] : { std::tie (next.scaleName, next.scaleText, c.scale),
+                                                std::tie (next.mapName, next.mapText, c.map) })
+        {
+            if (file != nullptr && read)
+            {
+                name = file;
+                read = celvane::SessionTuning::loadText (data.getChildFile (file), text, reason);
+            }
+        }
+
+        CelvaneProcessor processor;
+        const auto before = stateOf (processor);
+        if (read)
+        {
+            EXPECT_FALSE (processor.retune (next, reason));
+        }
+        EXPECT_TRUE (reason.startsWith (c.reason)) << reason;
+        EXPECT_FALSE (reason.containsAnyOf ("\r\n")) << reason;
+        EXPECT_EQ (stateOf (processor), before);
+        EXPECT_EQ (processor.silentKeys[0].load() | processor.silentKeys[1].load(), 0u);
+
+        // The same texts in a host state refuse the whole state.
+        if (read)
+        {
+            auto state = processor.snapshot();
+            state.appendChild (next.toTree(), nullptr);
+            EXPECT_FALSE (processor.restore (state, true, {}));
+            EXPECT_EQ (stateOf (processor), before);
+        }
+    }
+}

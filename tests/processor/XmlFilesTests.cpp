@@ -65,3 +65,43 @@ TEST (XmlFiles, ReadsWhatTheInstrumentWrites)
     EXPECT_TRUE (back->isEquivalentTo (xml.get(), false));
     EXPECT_EQ (celvane::xml::fromBinary (block.getData(), 8, 8), nullptr);
 }
+
+TEST (XmlFiles, DecodesReferencesInValuesAsTheParserDoes)
+{
+    // Values with references are decoded apart from the framework's parser (which copies a value
+    // again for each reference); every text here must read exactly as the parser alone reads it.
+    const std::string texts[] = {
+        "<a b=\"line&#10;break&#13;&#x9;tab\" c='&apos;single&quot; \"quoted\"' d=\"&AMP;&Lt;&gT;&#x1F3B5;\"/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- \"a quote' &amp; > -->\n"
+        "<root x=\"1 &gt; 0\"><![CDATA[\" ' &amp;]]><child y=\"&#233;t&#xE9;\">text &amp; &#65;</child>"
+        "<child y=\"plain\" z=\"a&gt;b\"/></root>",
+        "<a b=\"&#1114111;\" c=\"\" d=\"x\"><b e=\"&#60;c/&#62;\"></b></a>",
+        "<a b=\"1\"><!--> <c d=\"&amp;\"/> --><e f=\"&lt;\"/></a>", // "<!-->" closes nothing
+    };
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text);
+        const auto expected = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (expected, nullptr);
+        const auto read = celvane::xml::parse (text.data(), text.size(), 8);
+        ASSERT_NE (read, nullptr);
+        EXPECT_TRUE (read->isEquivalentTo (expected.get(), false))
+            << read->toString().toStdString() << "\n" << expected->toString().toStdString();
+    }
+
+    // A long text's line breaks, as the instrument's writer gives them, come back whole.
+    juce::String longText;
+    for (int i = 0; i < 65536; ++i)
+        longText << "!\n" << "<&\"'>\r\n";
+    juce::XmlElement written ("Celvane");
+    written.setAttribute ("scale", longText);
+    const auto bytes = written.toString().toStdString();
+    const auto read = celvane::xml::parse (bytes.data(), bytes.size(), 8);
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getStringAttribute ("scale"), longText);
+
+    // References the instrument never writes, which the parser would take another way, are refused.
+    for (const std::string text : { "<a b=\"&#0;\"/>", "<a b=\"&nbsp;\"/>", "<a b=\"&#xD800;\"/>", "<a b=\"&#1114112;\"/>",
+                                    "<a b=\"&amp\"/>" })
+        EXPECT_EQ (celvane::xml::parse (text.data(), text.size(), 8), nullptr) << text;
+}

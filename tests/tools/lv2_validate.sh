@@ -3,20 +3,48 @@
 # the vocabularies of lv2-dev, and its presets as lv2info lists them: every factory sound beside
 # "Session", each in its family's bank.
 #
+# Only the specification bundles lv2-dev installs are handed over as vocabularies: every other bundle
+# in the same folder (another plug-in's) would be validated too, and its faults reported as ours.
+#
+# With --broken, a copy of the bundle with one undefined property added must fail the same checks:
+# the validation still sees a fault in the instrument's own files.
+#
 # One kind of report is accepted: lv2:portProperty on a menu parameter. The vocabulary gives that
 # property to ports only, yet it is the one statement that makes hosts (JUCE's LV2 hosting among
 # them) show a parameter as a menu of its scale points; dropping it would turn every menu into a
 # bare number.
 set -u
+if [ "${1:-}" = "--broken" ]; then
+    original=$(realpath "$2")
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    cp -R "$original" "$scratch/"
+    copy="$scratch/$(basename "$original")"
+    printf '\n<%s> <http://lv2plug.in/ns/lv2core#noSuchProperty> 1 .\n' https://yelvo.audio/plugins/celvane >>"$copy/manifest.ttl"
+    if output=$(bash "$0" "$copy" 2>&1); then
+        echo "FAIL: a bundle with an undefined property passed:"
+        echo "$output"
+        exit 1
+    fi
+    echo "$output" | grep -q 'noSuchProperty' || { echo "FAIL: the fault was not the one reported:"; echo "$output"; exit 1; }
+    echo "The broken copy fails, on the property added: $(echo "$output" | grep -m1 -o 'error: [^<]*')"
+    exit 0
+fi
 bundle=$(realpath "$1") # lilv wants absolute paths
-specifications=${LV2_SPECIFICATIONS:-/usr/lib/lv2}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 command -v sord_validate >/dev/null || { echo "FAIL: sord_validate not found (Debian package sordi)"; exit 1; }
-[ -f "$specifications/core.lv2/lv2core.ttl" ] || { echo "FAIL: no LV2 specifications in $specifications (lv2-dev)"; exit 1; }
+# LV2_SPECIFICATIONS names a folder of specification bundles instead, on machines without dpkg.
+if [ -n "${LV2_SPECIFICATIONS:-}" ]; then
+    vocabularies=$(find "$LV2_SPECIFICATIONS" -name '*.ttl' | sort)
+else
+    vocabularies=$(dpkg-query -L lv2-dev 2>/dev/null | grep -E '^/usr/lib/lv2/[^/]+\.lv2/[^/]+\.ttl$' | sort)
+fi
+echo "$vocabularies" | grep -q '/core\.lv2/lv2core\.ttl$' || { echo "FAIL: no LV2 specifications (lv2-dev)"; exit 1; }
+echo "$vocabularies" | grep -qv '\.lv2/' && { echo "FAIL: a vocabulary outside a bundle: $vocabularies"; exit 1; }
 
-report=$(sord_validate $(find "$specifications" -name '*.ttl' | sort) "$bundle"/*.ttl 2>&1)
+report=$(sord_validate $vocabularies "$bundle"/*.ttl 2>&1)
 # Each error is its message line and the statement's subject, predicate and object.
 unexpected=$(echo "$report" | awk '
     /^error: / { message = $0; line = 0; next }

@@ -45,6 +45,62 @@ rm -f "$work/equal.wav" "$work/tuned.wav" "$work/mapped.wav"
 expect_error "broken scale" "broken.scl, line 4:" --tuning "$work/broken.scl"
 expect_error "missing scale" "absent.scl" --tuning "$work/absent.scl"
 expect_error "keymap that is a folder" "is not a file" --keymap "$work"
+# Tunings that once rendered silence with status 0: NaN keys from a huge period, an empty file.
+tunings=$data/../tuning
+expect_error "huge period, octave on degree 2" "period-1e308.scl, line 3:" --tuning "$tunings/period-1e308.scl" --keymap "$tunings/octave-degree-2.kbm"
+expect_error "huge period, reference far from the middle" "period-1e308.scl, line 3:" --tuning "$tunings/period-1e308.scl" --keymap "$tunings/linear-reference-127.kbm"
+expect_error "empty scale" "empty.scl, line 1: the file is empty" --tuning "$tunings/empty.scl"
+expect_error "empty keyboard map" "empty.scl, line 1: the file is empty" --keymap "$tunings/empty.scl"
+
+# A MIDI file's tempo map is the transport: the same note in files at 120 and 80 BPM, and after a
+# change from 120 to 60, echoes a quarter note later at each file's tempo (500, 750 and 1000 ms),
+# not at the sequencer's own 96 BPM (625 ms). The echo is what an echo send adds to a dry render.
+midi_file() { # OUT.mid then "tick:microseconds per quarter" tempo events; one note at the last tempo's tick
+    /usr/bin/python3 - "$@" <<'PYTHON'
+import struct, sys
+def number(n):
+    out = [n & 0x7f]
+    while n > 127:
+        n >>= 7
+        out.insert(0, (n & 0x7f) | 0x80)
+    return bytes(out)
+events, tick = b"", 0
+tempos = [tuple(map(int, t.split(":"))) for t in sys.argv[2:]]
+for at, micros in tempos:
+    events += number(at - tick) + b"\xff\x51\x03" + micros.to_bytes(3, "big")
+    tick = at
+events += number(0) + b"\x90\x3c\x64" + number(48) + b"\x80\x3c\x00" + number(0) + b"\xff\x2f\x00"
+open(sys.argv[1], "wb").write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(events)) + events)
+PYTHON
+}
+echo_onset_ms() { # the first 5 ms window where the wet render's left channel departs from the dry one
+    /usr/bin/python3 - "$1" "$2" <<'PYTHON'
+import struct, sys, wave
+def left(path):
+    w = wave.open(path)
+    raw = w.readframes(w.getnframes())
+    return [int.from_bytes(raw[i:i + 3], "little", signed=True) for i in range(0, len(raw), 6)], w.getframerate()
+dry, rate = left(sys.argv[1])
+wet, _ = left(sys.argv[2])
+window = rate // 200
+energy = [sum((wet[j] - dry[j]) ** 2 for j in range(i, min(i + window, len(dry)))) for i in range(0, len(dry), window)]
+peak = max(energy)
+print(next(i for i, e in enumerate(energy) if e > 0.05 * peak) * 5)
+PYTHON
+}
+dry_echo="--sound 0 --tail 1.6 --set space=0 --set chorusMix=0 --set satMix=0 --set feedback=0 --set echoSync=1/4"
+for tempo in "120 0:500000 500" "80 0:750000 750" "120-to-60 0:500000,1920:1000000 3000"; do
+    set -- $tempo
+    midi_file "$work/tempo.mid" ${2//,/ }
+    "$render" "$work/tempo.mid" $dry_echo --set echo=0 -o "$work/dry.wav" >/dev/null 2>&1 \
+        && "$render" "$work/tempo.mid" $dry_echo --set echo=100 -o "$work/wet.wav" >/dev/null 2>&1 \
+        || { echo "FAIL (tempo $1): render"; failures=$((failures + 1)); continue; }
+    onset=$(echo_onset_ms "$work/dry.wav" "$work/wet.wav")
+    # The first note of the last file sounds at 2 s (four quarters at 120), its echo a second later.
+    [ "$onset" -ge $(($3 - 15)) ] && [ "$onset" -le $(($3 + 15)) ] \
+        || { echo "FAIL (tempo $1): the echo comes at $onset ms, not $3 ms"; failures=$((failures + 1)); }
+done
+rm -f "$work/dry.wav" "$work/wet.wav" "$work/tempo.mid"
 
 printf 'MThd\0\0\0\6\0\1\0\1' >"$work/truncated.mid"
 echo "not midi at all" >"$work/text.mid"
@@ -152,21 +208,21 @@ done
 HOME="$work/home" XDG_DATA_HOME="$work/data" "$render" --list-sounds --user | grep -q "Outbound Carrier" \
     && { echo "FAIL (user list): lists the factory bank"; failures=$((failures + 1)); }
 [ "$("$render" --list-params | tail -n +2 | grep -vc '^ ')" -eq 250 ] || { echo "FAIL (list-params): not 250 parameters"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006  *0.003$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q 'choices: 0 Free | 1 1/32 T' || { echo "FAIL (list-params): echoSync choices"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^cutoff  *Low-pass  *90..16000 Hz  *2200$' || { echo "FAIL (list-params): cutoff default"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^seqTempo  *Internal tempo  *30..240 BPM  *96$' || { echo "FAIL (list-params): tempo unit"; failures=$((failures + 1)); }
-"$render" --list-params | grep -q '^seqSwing  *Pattern swing  *0..65 % (whole)  *4$' || { echo "FAIL (list-params): swing unit"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^cutoff  *Low-pass  *90..16000 Hz  *2200  *2700$' || { echo "FAIL (list-params): cutoff default and on sound 0"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqTempo  *Internal tempo  *30..240 BPM  *96  *96$' || { echo "FAIL (list-params): tempo unit"; failures=$((failures + 1)); }
+"$render" --list-params | grep -q '^seqSwing  *Pattern swing  *0..65 % (whole)  *4  *4$' || { echo "FAIL (list-params): swing unit"; failures=$((failures + 1)); }
 "$render" --list-patterns | grep -q '^ 0  Telemetry .* root A2 ' || { echo "FAIL (list-patterns): MIDI 45 is A2, as MIDI 60 is C4"; failures=$((failures + 1)); }
 
-# Every range end and every default the listing prints is accepted as it is printed.
-for column in 1 2 3; do
+# Every range end, default and sound 0 value the listing prints is accepted as it is printed.
+for column in 1 2 3 4; do
     settings=()
-    while read -r id low high default; do
-        case $column in 1) value=$low ;; 2) value=$high ;; 3) value=$default ;; esac
+    while read -r id low high default start; do
+        case $column in 1) value=$low ;; 2) value=$high ;; 3) value=$default ;; 4) value=$start ;; esac
         settings+=(--set "$id=$value")
     done < <("$render" --list-params | tail -n +2 | grep -v '^ ' \
-             | sed -nE 's/^([A-Za-z0-9]+) .* (-?[0-9.]+)\.\.(-?[0-9.]+)( [^ ]+)?( \(whole\))? +(-?[0-9.]+)$/\1 \2 \3 \6/p')
+             | sed -nE 's/^([A-Za-z0-9]+) .* (-?[0-9.]+)\.\.(-?[0-9.]+)( [^ ]+)?( \(whole\))? +(-?[0-9.]+) +(-?[0-9.]+)$/\1 \2 \3 \6 \7/p')
     [ "${#settings[@]}" -gt 400 ] || { echo "FAIL (range ends): only ${#settings[@]} settings read from the listing"; failures=$((failures + 1)); }
     "$render" --tail 0 "${settings[@]}" -o "$work/ends.wav" >/dev/null 2>"$work/stderr" \
         || { echo "FAIL (range ends, column $column): $(cat "$work/stderr")"; failures=$((failures + 1)); }

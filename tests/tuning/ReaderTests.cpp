@@ -98,6 +98,8 @@ TEST (ScaleReader, RefusesBrokenFilesNamingTheLine)
         { "D\n2\n3/2\n!\n1/1\n", "line 5:" },       // the period must rise
         { "D\n2\n3/2\n-1200.0\n", "line 4:" },
         { "D\n1\n-0.0\n", "line 3:" },
+        { "D\n1\n100000.1\n", "line 3:" },       // wider than any ratio reaches
+        { "D\n2\n-100000.1\n1200.0\n", "line 3:" },
     };
     for (const auto& c : cases)
     {

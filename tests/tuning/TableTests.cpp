@@ -144,6 +144,27 @@ TEST (TuningTable, ExtremeTuningsStayWithinHearing)
         EXPECT_GE (wide.hz[(size_t) key], Table::lowestHz) << key;
         EXPECT_LE (wide.hz[(size_t) key], Table::highestHz) << key;
     }
+
+    // The widest pitches the reader takes, at the farthest degrees a map reaches, stay finite.
+    auto far = mapOf ("1\n0\n127\n0\n127\n440.0\n1048576\n0\n");
+    for (const auto* text : { "widest\n1\n100000.0\n", "widest\n2\n-100000.0\n100000.0\n" })
+    {
+        SCOPED_TRACE (text);
+        for (const auto& table : { buildTable (scaleOf (text), far), buildTable (scaleOf (text), KeyboardMap {}) })
+            for (int key = 0; key < 128; ++key)
+            {
+                EXPECT_GE (table.hz[(size_t) key], Table::lowestHz) << key;
+                EXPECT_LE (table.hz[(size_t) key], Table::highestHz) << key;
+            }
+    }
+
+    // A scale built by hand past the reader's limits makes silent keys, never NaN ones.
+    Scale huge;
+    huge.cents = { 1.7e308 };
+    auto octaveTwo = mapOf ("1\n0\n127\n60\n60\n440.0\n2\n0\n");
+    for (const auto& table : { buildTable (huge, octaveTwo), buildTable (huge, mapOf ("0\n0\n127\n60\n127\n440.0\n0\n")) })
+        for (int key = 0; key < 128; ++key)
+            EXPECT_TRUE (std::isfinite (table.hz[(size_t) key])) << key;
 }
 
 // MIDI Tuning Standard messages, built here byte by byte.

@@ -1,12 +1,13 @@
 // celvane-presets: makes the factory sounds the hosts' own presets, at build time, from the built
 // plug-ins: LV2 presets inside the bundle (one bank per family) and one VST3 preset file per sound,
-// written by the framework's VST3 hosting from the plug-in's own component state.
+// each holding the component state the plug-in itself stores.
 #include <iostream>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "content/Bank.h"
 #include "files/Lv2Preset.h"
+#include "files/Vst3Preset.h"
 #include "processor/CelvaneProcessor.h"
 
 namespace
@@ -101,54 +102,19 @@ bool writeLv2Presets (const juce::File& bundle, const std::vector<juce::MemoryBl
     return replaceFile (bundle.getChildFile ("presets.ttl"), presets) && replaceFile (manifestFile, manifest);
 }
 
-/** The preset file the framework's VST3 hosting writes for the instance's current state. */
-juce::MemoryBlock vst3Preset (juce::AudioPluginInstance& instance)
+/** One .vstpreset per sound, all in one folder (hosts such as Ardour read no folders below it), named
+    after the sound so that a host's preset list shows its name; the family travels in each file's
+    metadata. Existing files of the same names are replaced; nothing else in the folder is touched. */
+bool writeVst3Presets (const juce::File& folder, const std::vector<juce::MemoryBlock>& states)
 {
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        juce::MemoryBlock preset;
-        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.preset;
-}
-
-/** One .vstpreset per sound in folder/<family>/<name>.vstpreset, made by the built VST3 itself: each
-    sound's state goes in as a host restoring a project hands it over, and the plug-in's component
-    and controller states come out in the preset file format. Existing files of the same names are
-    replaced; nothing else in the folder is touched. */
-bool writeVst3Presets (const juce::File& plugin, const juce::File& folder, const std::vector<juce::MemoryBlock>& states)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, plugin.getFullPathName());
-    if (types.size() != 1)
-        return false;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    if (instance == nullptr)
-    {
-        std::cerr << "celvane-presets: " << error << std::endl;
-        return false;
-    }
-
     const auto& sounds = celvane::bank();
     juce::StringArray written;
     for (size_t i = 0; i < sounds.size(); ++i)
     {
-        juce::XmlElement hostState ("VST3PluginState");
-        hostState.createNewChildElement ("IComponent")->addTextElement (states[i].toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (hostState, block);
-        instance->setStateInformation (block.getData(), (int) block.getSize());
-
-        const auto preset = vst3Preset (*instance);
         // Names become file names as the window's save dialog makes them; two sounds must not meet.
-        const auto file = folder.getChildFile (juce::File::createLegalFileName (sounds[i].family))
-                              .getChildFile (juce::File::createLegalFileName (sounds[i].name) + ".vstpreset");
+        const auto file = folder.getChildFile (juce::File::createLegalFileName (sounds[i].name) + ".vstpreset");
         const auto path = file.getFullPathName();
-        if (preset.isEmpty() || written.contains (path, true) || ! file.getParentDirectory().createDirectory()
-            || ! replaceFile (file, preset))
+        if (written.contains (path, true) || ! celvane::vst3Preset::write (file, { states[i], sounds[i].name, sounds[i].family }))
         {
             std::cerr << "celvane-presets: could not write " << path << std::endl;
             return false;
@@ -161,18 +127,17 @@ bool writeVst3Presets (const juce::File& plugin, const juce::File& folder, const
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 3)
     {
-        std::cerr << "usage: celvane-presets VST3_BUNDLE LV2_BUNDLE VST3_PRESET_FOLDER\n"
+        std::cerr << "usage: celvane-presets LV2_BUNDLE VST3_PRESET_FOLDER\n"
                      "Writes the factory sounds as LV2 presets into the LV2 bundle and as .vstpreset files\n"
-                     "into VST3_PRESET_FOLDER/<family>/<name>.vstpreset.\n";
+                     "into VST3_PRESET_FOLDER/<name>.vstpreset, each with its family in its metadata.\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI gui;
     const auto current = juce::File::getCurrentWorkingDirectory();
-    const auto vst3 = current.getChildFile (argv[1]);
-    const auto lv2 = current.getChildFile (argv[2]);
-    const auto folder = current.getChildFile (argv[3]);
+    const auto lv2 = current.getChildFile (argv[1]);
+    const auto folder = current.getChildFile (argv[2]);
 
     std::vector<juce::MemoryBlock> states;
     for (int i = 0; i < (int) celvane::bank().size(); ++i)
@@ -180,7 +145,7 @@ int main (int argc, char** argv)
 
     if (! writeLv2Presets (lv2, states))
         return fail ("could not write the LV2 presets into " + lv2.getFullPathName());
-    if (! writeVst3Presets (vst3, folder, states))
-        return fail ("could not write the VST3 presets from " + vst3.getFullPathName());
+    if (! writeVst3Presets (folder, states))
+        return fail ("could not write the VST3 presets into " + folder.getFullPathName());
     return 0;
 }

@@ -117,7 +117,7 @@ juce::String describeParameters (const juce::AudioProcessor& processor)
 {
     juce::String text;
     text << juce::String ("id").paddedRight (' ', 18) << juce::String ("name").paddedRight (' ', 26)
-         << juce::String ("range").paddedRight (' ', 24) << "default\n";
+         << juce::String ("range").paddedRight (' ', 24) << juce::String ("default").paddedRight (' ', 16) << "sound 0\n";
     for (auto* base : processor.getParameters())
     {
         const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (base);
@@ -125,12 +125,14 @@ juce::String describeParameters (const juce::AudioProcessor& processor)
             continue;
         const auto& range = parameter->getNormalisableRange();
         const auto defaultValue = range.convertFrom0to1 (parameter->getDefaultValue());
-        juce::String span, shown;
+        const auto startValue = range.convertFrom0to1 (parameter->getValue());
+        juce::String span, shown, start;
         juce::StringArray choices;
         if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (parameter))
         {
             span = "choice 0.." + juce::String (choice->choices.size() - 1);
             shown = juce::String ((int) defaultValue) + " " + choice->choices[(int) defaultValue];
+            start = juce::String ((int) startValue) + " " + choice->choices[(int) startValue];
             for (int i = 0; i < choice->choices.size(); ++i)
                 choices.add (juce::String (i) + " " + choice->choices[i]);
         }
@@ -143,9 +145,10 @@ juce::String describeParameters (const juce::AudioProcessor& processor)
             if (whole)
                 span << " (whole)";
             shown = formatted (defaultValue);
+            start = formatted (startValue);
         }
         text << parameter->getParameterID().paddedRight (' ', 18) << parameter->getName (64).paddedRight (' ', 26)
-             << span.paddedRight (' ', 24) << shown << "\n";
+             << span.paddedRight (' ', 24) << shown.paddedRight (' ', 16) << start << "\n";
         if (! choices.isEmpty())
             text << "    choices: " << choices.joinIntoString (" | ") << "\n";
     }

@@ -8,7 +8,9 @@
 
 namespace render
 {
-/** One line per parameter in host order: id, host name, range and unit, default, and the choices. */
+/** One line per parameter in host order: id, host name, range and unit, the parameter's default (what
+    a host's reset gives), its value on the processor as given (a new instance: factory sound 0), and
+    the choices. */
 juce::String describeParameters (const juce::AudioProcessor& processor);
 
 /** One line per factory pattern: index, name, steps, step division, root note and swing. */

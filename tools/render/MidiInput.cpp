@@ -1,6 +1,7 @@
 #include "MidiInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -348,6 +349,26 @@ bool Timeline::read (const juce::File& file, juce::String& error)
         return ! a.noteOn && b.noteOn;
     });
 
+    // The tempo map as a transport: seconds and quarters at each change, in the file's order.
+    tempos.assign (1, { 0.0, 0.0, 120.0 });
+    if (parser.division > 0)
+    {
+        auto changes = parser.tempos;
+        std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+        Clock mapClock (parser.division, changes);
+        for (const auto& change : changes)
+        {
+            // A tempo of zero microseconds per quarter puts its events at one instant; as a tempo it
+            // is the fastest a quarter can be written.
+            const double bpm = 60.0e6 / std::max (change.microsecondsPerQuarter, 1.0);
+            const TempoPoint point { mapClock.seconds (change.tick), (double) change.tick / parser.division, bpm };
+            if (point.seconds == tempos.back().seconds)
+                tempos.back() = point;
+            else
+                tempos.push_back (point);
+        }
+    }
+
     Clock clock (parser.division, std::move (parser.tempos));
     events.clear();
     events.reserve (messages.size());
@@ -369,6 +390,21 @@ Timeline Timeline::fromSequence (const juce::MidiMessageSequence& sequence)
     }
     timeline.lastSeconds = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
     return timeline;
+}
+
+void Transport::moveTo (double seconds, juce::int64 samples)
+{
+    while (current + 1 < tempos.size() && tempos[current + 1].seconds <= seconds)
+        ++current;
+    const auto& point = tempos[current];
+    const double quarters = point.quarters + (seconds - point.seconds) * point.bpm / 60.0;
+    info.setIsPlaying (true);
+    info.setBpm (point.bpm);
+    info.setTimeInSeconds (seconds);
+    info.setTimeInSamples (samples);
+    info.setPpqPosition (quarters);
+    info.setTimeSignature (TimeSignature { 4, 4 });
+    info.setPpqPositionOfLastBarStart (std::floor (quarters / 4.0) * 4.0);
 }
 
 void appendInOrder (juce::MidiBuffer& buffer, const std::uint8_t* data, std::uint32_t size, int samplePosition)

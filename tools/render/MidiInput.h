@@ -39,8 +39,19 @@ public:
     /** The time of the last event, meta events such as a track's end included. */
     double endSeconds() const { return lastSeconds; }
 
+    /** Where the file's tempo map stands at a time: from each point on, quarters pass at bpm. */
+    struct TempoPoint
+    {
+        double seconds, quarters, bpm;
+    };
+
+    /** The file's tempo map, in order and never empty: 120 beats per minute until its first tempo
+        event, as the format says (and always, for SMPTE timing). */
+    const std::vector<TempoPoint>& tempoMap() const { return tempos; }
+
 private:
     std::vector<Event> events;
+    std::vector<TempoPoint> tempos { { 0.0, 0.0, 120.0 } };
     std::vector<std::uint8_t> bytes;
     double lastSeconds = 0.0;
 };
@@ -48,5 +59,23 @@ private:
 /** Adds an event at or after every event already in the buffer. MidiBuffer::addEvent looks for its
     place from the buffer's start, which makes a block of many simultaneous events cost the square
     of their number; appending in order costs each event its own bytes only. */
+/** The transport a host gives while it plays a song: playing from the start, on the file's tempo map.
+    Set the time before each block, as a host does; the processor reads it during the block. */
+class Transport : public juce::AudioPlayHead
+{
+public:
+    explicit Transport (const std::vector<Timeline::TempoPoint>& map) : tempos (map) {}
+
+    /** The block about to play starts at this time; times must not decrease. */
+    void moveTo (double seconds, juce::int64 samples);
+
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+private:
+    const std::vector<Timeline::TempoPoint>& tempos;
+    size_t current = 0;
+    PositionInfo info;
+};
+
 void appendInOrder (juce::MidiBuffer& buffer, const std::uint8_t* data, std::uint32_t size, int samplePosition);
 } // namespace render

@@ -359,6 +359,12 @@ int run (const juce::StringArray& arguments)
         processor.padState.noteOn (1, options.pad, 0.8f); // as the harmony panel presses it
     const auto padRelease = (juce::int64) std::llround (options.padSeconds * rate);
 
+    // A MIDI file plays as a host plays a song: its tempo map is the transport the echo and the
+    // sequencer follow. The demo phrase and patterns keep the instrument's own clock.
+    render::Transport transport (midi.tempoMap());
+    if (options.midiFile != juce::File())
+        processor.setPlayHead (&transport);
+
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer events;
     int nextEvent = 0;
@@ -384,6 +390,7 @@ int run (const juce::StringArray& arguments)
         if (options.pad >= 0 && position <= padRelease && padRelease < position + length)
             processor.padState.noteOff (1, options.pad, 0.0f);
 
+        transport.moveTo ((double) position / rate, position);
         buffer.setSize (2, length, false, false, true);
         processor.processBlock (buffer, events);
         const int skipped = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, latency - position);
