@@ -8,6 +8,7 @@
 
 #include "HostedPlugin.h"
 #include "files/UserData.h"
+#include "files/Vst3Preset.h"
 #include "processor/CelvaneProcessor.h"
 #include "processor/HostPresets.h"
 
@@ -142,7 +143,7 @@ juce::String runWithHome (const juce::File& home, juce::StringArray command, int
 
 /** Every instrument state saved somewhere in a folder's files, as hosts keep a plug-in's state in a
     session: text in the framework's own base64 (LV2 state strings) or in standard base64 (VST3
-    chunks) that decodes to the instrument's binary XML. */
+    chunks, which Ardour writes in the preset file format) that decodes to the instrument's binary XML. */
 std::vector<std::unique_ptr<juce::XmlElement>> statesIn (const juce::File& folder)
 {
     std::vector<std::unique_ptr<juce::XmlElement>> states;
@@ -166,7 +167,13 @@ std::vector<std::unique_ptr<juce::XmlElement>> statesIn (const juce::File& folde
                     keep (block);
                 juce::MemoryOutputStream decoded;
                 if (juce::Base64::convertFromBase64 (decoded, token))
-                    keep (decoded.getMemoryBlock());
+                {
+                    // Ardour keeps a VST3 plug-in's state in the preset file format.
+                    if (const auto preset = celvane::vst3Preset::read (decoded.getMemoryBlock()))
+                        keep (preset->componentState);
+                    else
+                        keep (decoded.getMemoryBlock());
+                }
             }
             start = end + 1;
         }
@@ -175,9 +182,7 @@ std::vector<std::unique_ptr<juce::XmlElement>> statesIn (const juce::File& folde
 }
 } // namespace
 
-// Ardour 7 stops responding when it applies any VST3 preset of this build (the VST3 wrapper's
-// restart request after setComponentState); only the listing of the VST3 preset is checked here.
-TEST_F (UserPresets, ArdourListsBothPresetsAndLoadsTheLv2OneExactly)
+TEST_F (UserPresets, ArdourListsBothPresetsAndLoadsEachExactly)
 {
     const juce::File lua ("/usr/bin/ardour7-lua");
     if (! lua.existsAsFile())
@@ -216,9 +221,6 @@ TEST_F (UserPresets, ArdourListsBothPresetsAndLoadsTheLv2OneExactly)
         "      end\n"
         "    end\n"
         "  end\n"
-        "end\n"
-        "do\n"
-        "  local t = ARDOUR.PluginType.LV2\n"
         "  local proc = ARDOUR.LuaAPI.new_plugin (s, 'Celvane', t, 'Glass Harbour')\n"
         "  if not proc:isnil () then\n"
         "    local route = s:new_audio_route (2, 2, nil, 1, 'Bus ' .. t, ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front ()\n"
@@ -237,8 +239,10 @@ TEST_F (UserPresets, ArdourListsBothPresetsAndLoadsTheLv2OneExactly)
     EXPECT_TRUE (flat.contains ("LISTED 2")) << output; // LV2
     EXPECT_TRUE (flat.contains ("LISTED 7")) << output; // VST3
     EXPECT_TRUE (flat.contains ("LOADED 2 Glass Harbour")) << output;
+    EXPECT_TRUE (flat.contains ("LOADED 7 Glass Harbour")) << output;
+    // The saved session keeps each instance's state.
     const auto states = statesIn (session);
-    ASSERT_GE (states.size(), 1u) << output;
+    ASSERT_GE (states.size(), 2u) << output;
     for (const auto& state : states)
         EXPECT_EQ (differences (*expected, state.get()), "");
 }
@@ -257,6 +261,7 @@ TEST_F (UserPresets, TheVst3PresetFileLoadsTheLibrarySoundExactly)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
     randomise (*plugin, 5);
+    hosted::render (*plugin, 512, 512); // the host's own changes reach the instrument first
 
     struct Visitor : juce::ExtensionsVisitor
     {
