@@ -2,6 +2,7 @@
 #include "HostPresets.h"
 
 #include "CelvaneProcessor.h"
+#include "../content/Bank.h"
 #include "../content/UserSounds.h"
 #include "../files/Lv2Preset.h"
 #include "../files/UserData.h"
@@ -12,7 +13,16 @@ namespace celvane::hostPresets
 {
 juce::File vst3File (const juce::String& name)
 {
-    return userData::vst3PresetFolder().getChildFile (juce::File::createLegalFileName (name) + ".vstpreset");
+    // The factory presets share the folder (hosts read only the one): a user sound of a factory
+    // sound's name must not replace, nor on deleting remove, the factory's file.
+    auto stem = juce::File::createLegalFileName (name);
+    for (const auto& sound : bank())
+        if (stem.equalsIgnoreCase (juce::File::createLegalFileName (sound.name)))
+        {
+            stem << " (user)";
+            break;
+        }
+    return userData::vst3PresetFolder().getChildFile (stem + ".vstpreset");
 }
 
 juce::File lv2Bundle (const juce::String& name) { return lv2Preset::bundleFor (userData::lv2Folder(), name); }

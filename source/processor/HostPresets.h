@@ -8,7 +8,8 @@
 
 namespace celvane::hostPresets
 {
-/** The VST3 preset file of a library sound name, in the flat user preset folder. */
+/** The VST3 preset file of a library sound name, in the flat preset folder it shares with the factory
+    presets; a name of a factory sound gets " (user)", so its file never takes the factory's place. */
 juce::File vst3File (const juce::String& name);
 /** The LV2 preset bundle of a library sound name, in the user's LV2 folder. */
 juce::File lv2Bundle (const juce::String& name);

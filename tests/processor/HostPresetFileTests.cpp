@@ -83,6 +83,9 @@ TEST (HostPresetFiles, ALibrarySoundBecomesBothPresetsAndWithdrawingRemovesOnlyT
     EXPECT_TRUE (turtle.contains ("rdfs:label \"Sub Deep Two\""));
     EXPECT_TRUE (turtle.contains ("lv2:appliesTo <https://yelvo.audio/plugins/celvane>"));
     EXPECT_TRUE (bundle.getChildFile ("manifest.ttl").loadFileAsString().contains ("rdfs:seeAlso <preset.ttl>"));
+    // The factory presets share the VST3 folder: a user sound named like one keeps to a file of its own.
+    EXPECT_EQ (celvane::hostPresets::vst3File ("vacuum kick").getFileName(), "vacuum kick (user).vstpreset");
+    EXPECT_EQ (celvane::hostPresets::vst3File ("Vacuum Kicks").getFileName(), "Vacuum Kicks.vstpreset");
     // Two names that clean to the same letters still get bundles of their own.
     EXPECT_NE (celvane::hostPresets::lv2Bundle ("Sub Deep-Two"), bundle);
     EXPECT_EQ (celvane::lv2Preset::quoted ("a \"b\"\n\\"), "\"a \\\"b\\\"\\n\\\\\"");
