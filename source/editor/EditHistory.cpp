@@ -60,6 +60,7 @@ EditHistory::Snapshot EditHistory::capture (bool withComparison) const
     snapshot.name = processor.soundName();
     snapshot.factory = processor.factoryIndex.load();
     snapshot.trimDb = processor.trimDb.load();
+    snapshot.origin = processor.origin();
     snapshot.tuningRevision = processor.tuningRevision.load();
     snapshot.tuning = processor.tuning();
     snapshot.play = processor.playSettings();
@@ -97,7 +98,7 @@ void EditHistory::close()
     const auto& a = step.before;
     const auto& b = step.after;
     if (a.values == b.values && a.name == b.name && a.factory == b.factory && a.trimDb == b.trimDb
-        && a.tuningRevision == b.tuningRevision && a.play == b.play && a.mpe == b.mpe
+        && a.origin == b.origin && a.tuningRevision == b.tuningRevision && a.play == b.play && a.mpe == b.mpe
         && a.memberBendRange == b.memberBendRange && a.bendRange == b.bendRange && a.comparison == b.comparison)
     {
         changed(); // a press that moved nothing leaves no step
@@ -169,6 +170,8 @@ void EditHistory::apply (const Snapshot& target, const Snapshot& other)
     }
     if (target.name != other.name || target.factory != other.factory || target.trimDb != other.trimDb)
         processor.title (target.name, target.factory, target.trimDb);
+    // The mark follows the step: undoing into an edited sound shows it edited again.
+    processor.setOrigin (target.origin);
     if (target.tuningRevision != other.tuningRevision)
     {
         // A tuning the session already had builds again.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -75,6 +76,7 @@ private:
         juce::String name;
         int factory = -1;
         float trimDb = 0.0f;
+        std::uint64_t origin = 0; // what the edited mark compares with
         // The texts are shared, not copied; the revision tells a retune apart without comparing them.
         celvane::SessionTuning tuning;
         int tuningRevision = 0;

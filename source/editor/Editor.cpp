@@ -89,7 +89,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
       previousButton ("<"),
       nextButton (">"),
       openButton ("Open"),
-      saveButton ("Save as"),
+      saveButton ("Save"),
       inspireButton ("Inspire"),
       evolveButton ("Evolve"),
       undoButton ("Undo"),
@@ -152,6 +152,7 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
                                                               &openButton, &saveButton, &keyboard })
         addAndMakeVisible (c);
     addChildComponent (library);
+    addChildComponent (savePanel);
     for (auto* c : std::initializer_list<juce::Component*> { &browseButton, &favouriteButton, &compareA, &compareB,
                                                               &copyButton })
         addAndMakeVisible (c);
@@ -273,7 +274,9 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
     addChildComponent (outputSettingsButton, 1);
     showOutputState();
 
+    installLibraryHandlers();
     rebuildMenu();
+    readLibrary();
     syncSound();
     setWantsKeyboardFocus (true); // a click on the window's background still reaches the undo keys
 
@@ -295,6 +298,7 @@ CelvaneEditor::~CelvaneEditor()
 {
     stopTimer();
     chooser.reset();
+    savePanel.onSave = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -365,6 +369,7 @@ void CelvaneEditor::resized()
         { &controllersPanel, { 0, 0, designWidth, designHeight } },
         { &windowButton, { 141, 10, 30, 32 } },
         { &library, { 0, 52, 980, 487 } },
+        { &savePanel, { 0, 52, 980, 487 } },
         { &flight, { 675, 67, 288, 154 } },
         { &dials[orbitRow].label, { 784, 73, 42, 24 } },
         { &dials[orbitRow].slider, { 828, 73, 125, 24 } },
@@ -474,7 +479,8 @@ void CelvaneEditor::updateIndicators()
     showOutputState();
     updateLearnedMarks();
     focusRing->follow();
-    if (processor.soundRevision.load() != shownRevision)
+    pollLibrary();
+    if (processor.soundRevision.load() != shownRevision || processor.edited() != shownEdited)
         syncSound();
     if (page == 2 && ! library.isVisible())
         syncEffects();

@@ -21,6 +21,7 @@
 #include "LibraryPanel.h"
 #include "PerformanceKeyboard.h"
 #include "PlayPanel.h"
+#include "SavePanel.h"
 #include "SequencePanel.h"
 
 #include "../parameters/Specs.h"
@@ -228,12 +229,43 @@ private:
     void browsed (bool save, const juce::File& result);
     void applyPreset (int slot);
 
+    // The user library (EditorLibrary.cpp): reading it in the background, saving, renaming, deleting.
+    void installLibraryHandlers();
+    /** Starts reading the user folders; waits at most one frame, so a small library shows complete. */
+    void readLibrary();
+    /** Takes what the reading has ready; rebuilds the menu and the library when anything arrived. */
+    void pollLibrary();
+    /** The user sounds' part of the sound menu and the library, from userSounds. */
+    void showUserSounds();
+    void showSavePanel (bool show);
+    bool saveToLibrary (const SavePanel::Request& request);
+    void renameSound (int id, const juce::String& newName);
+    void duplicateSound (int id);
+    void deleteSound (int id);
+    void showFolder();
+    /** The details an exported file carries: the save panel's while it shows, else the loaded sound's. */
+    celvane::userSounds::Details savedDetails() const;
+    /** The id (factory or user) of the loaded sound; 0 when it is neither. */
+    int currentSoundId() const;
+    /** The user sound with this id, or null. */
+    const celvane::userSounds::Sound* userSound (int id) const;
+    /** Loads the readable sound step places after (or before) the current one, factory then user sounds. */
+    void stepSound (int step);
+
     Skin skin;
     Flight flight;
     CelvaneProcessor& processor;
     juce::Image art;
     juce::Image banner;
     LibraryPanel library;
+    SavePanel savePanel;
+    celvane::userSounds::Scanner scanner;
+    std::vector<celvane::userSounds::Sound> userSounds, incoming;
+    bool libraryRead = false; // the first reading has finished
+    bool reading = false;     // a reading is running or has results not yet taken
+    juce::File loadedFile;    // the user file last loaded or saved here
+    bool shownEdited = false;
+    juce::String familyCaption { "USER SOUND" };
     juce::TextButton browseButton, favouriteButton, compareA, compareB, copyButton;
     std::array<juce::MemoryBlock, 2> slots;
     int activeSlot = 0;

@@ -207,8 +207,8 @@ std::vector<juce::Component*> CelvaneEditor::focusOrder()
             header.push_back (child);
         else if (b.getY() >= footerTop)
             footer.push_back (child);
-        // The open library covers the page; what lies beneath it takes no focus.
-        else if (! library.isVisible() || child == &library)
+        // The open library or save panel covers the page; what lies beneath it takes no focus.
+        else if ((! library.isVisible() || child == &library) && (! savePanel.isVisible() || child == &savePanel))
             body.push_back (child);
     }
     const auto readingOrder = [] (juce::Component* a, juce::Component* b) {
@@ -240,6 +240,8 @@ bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
             controllersPanel.close();
         else if (playPanel.isVisible())
             playPanel.close();
+        else if (savePanel.isVisible())
+            showSavePanel (false);
         else if (library.isVisible())
             closeLibrary();
         else
@@ -267,6 +269,8 @@ bool CelvaneEditor::keyPressed (const juce::KeyPress& key)
             controllersPanel.close();
         if (playPanel.isVisible())
             playPanel.close();
+        if (savePanel.isVisible())
+            showSavePanel (false);
         if (library.isVisible())
             closeLibrary();
         showPage ((int) (code - '1'));

@@ -160,12 +160,7 @@ void CelvaneEditor::paintHeader (juce::Graphics& g)
     g.strokePath (wordmark(), { 3.35f, juce::PathStrokeType::curved, juce::PathStrokeType::butt },
                   juce::AffineTransform::translation (30.0f, 106.0f));
 
-    const int index = processor.factoryIndex.load();
-    const auto& sounds = celvane::bank();
-    const juce::String family = index >= 0 && index < (int) sounds.size()
-                                    ? juce::String (sounds[(size_t) index].family).toUpperCase()
-                                    : juce::String ("USER SOUND");
-    caption (g, family, 28.0f, 157.0f, copper);
+    caption (g, familyCaption, 28.0f, 157.0f, copper);
 
     g.setColour (ivory);
     g.setFont (type (16.5f, false));

@@ -1,4 +1,4 @@
-// The header's sound controls (menu, previous and next, library, star, A/B, Open, Save as) and the banner's
+// The header's sound controls (menu, previous and next, library, star, A/B, Open, Save) and the banner's
 // Inspire, Evolve, Undo and Redo. The processor loads and saves; this keeps menu, description, library and
 // star in step, and makes each sound operation one step of the edit history.
 #include "Editor.h"
@@ -10,9 +10,10 @@ namespace
 {
 constexpr int firstUserId = LibraryPanel::firstUserId;
 const char* const soundPattern = "*.clv";
-const char* const userFamily = LibraryPanel::userFamily;
-// The maker folder's folder of this instrument's previous edition; its sounds are listed too.
-const char* const previousEdition = "Celvane 4";
+const char* const userMenu = "My sounds";
+const char* const editedMark = " *";
+// The banner's family caption already says "user sound"; the description says where it came from.
+const char* const notFactory = "From a sound file or a session, not the factory bank.";
 
 // How long each status sentence stays, in ticks of the 12 Hz timer.
 constexpr int copyTicks = 22;
@@ -20,11 +21,6 @@ constexpr int failedPickTicks = 40;
 constexpr int fileTicks = 42;
 
 int bankSize() { return (int) celvane::bank().size(); }
-
-void addSounds (juce::Array<juce::File>& files, const juce::File& folder)
-{
-    files.addArray (folder.findChildFiles (juce::File::findFiles, false, soundPattern, juce::File::FollowSymlinks::yes));
-}
 } // namespace
 
 void CelvaneEditor::installSoundHandlers()
@@ -32,9 +28,9 @@ void CelvaneEditor::installSoundHandlers()
     soundMenu.setName ("Sound library");
     soundMenu.setTooltip ("Browse factory families and saved user sounds.");
     previousButton.setName ("Previous sound");
-    previousButton.setTooltip ("Previous factory sound");
+    previousButton.setTooltip ("Previous sound (factory sounds, then yours)");
     nextButton.setName ("Next sound");
-    nextButton.setTooltip ("Next factory sound");
+    nextButton.setTooltip ("Next sound (factory sounds, then yours)");
     favouriteButton.setTooltip ("Add or remove this sound from Favourites.");
     compareA.setTooltip ("Compare sound A. The pattern, chords and output stay live.");
     compareB.setTooltip ("Compare sound B. Your first switch copies the current sound.");
@@ -45,15 +41,8 @@ void CelvaneEditor::installSoundHandlers()
     redoButton.setTooltip ("Redo the last undone edit (Ctrl+Shift+Z or Ctrl+Y).");
 
     soundMenu.onChange = [this] { selectSound (soundMenu.getSelectedId()); };
-    // Previous and next step through the factory bank only; from a user sound (index -1) next goes to
-    // the first sound and previous to the last.
-    previousButton.onClick = [this] {
-        changeSound ([this] {
-            const int n = bankSize();
-            processor.factory ((juce::jmax (processor.factoryIndex.load(), 0) + n - 1) % n);
-        });
-    };
-    nextButton.onClick = [this] { changeSound ([this] { processor.factory ((processor.factoryIndex.load() + 1) % bankSize()); }); };
+    previousButton.onClick = [this] { stepSound (-1); };
+    nextButton.onClick = [this] { stepSound (1); };
     browseButton.onClick = [this] { showLibrary (! library.isVisible()); };
     favouriteButton.onClick = [this] { library.toggleStar(); };
     compareA.onClick = [this] { compare (0); };
@@ -70,7 +59,7 @@ void CelvaneEditor::installSoundHandlers()
     undoButton.onClick = [this] { undoOrRedo (false); };
     redoButton.onClick = [this] { undoOrRedo (true); };
     openButton.onClick = [this] { browse (false); };
-    saveButton.onClick = [this] { browse (true); };
+    saveButton.onClick = [this] { showSavePanel (! savePanel.isVisible()); };
 
     library.onChoose = [this] (int id) { selectSound (id); };
     library.onClose = [this] { closeLibrary(); };
@@ -148,40 +137,56 @@ void CelvaneEditor::rebuildMenu()
         root.addSubMenu (family, sub);
     }
 
-    userFiles.clear();
-    const auto folder = processor.library();
-    addSounds (userFiles, folder);
-    addSounds (userFiles, folder.getParentDirectory().getSiblingFile (previousEdition).getChildFile ("Sounds"));
-    if (userFiles.size() > 1)
-        userFiles.sort();
-
-    library.refresh (userFiles);
-
-    if (! userFiles.isEmpty())
+    // Your sounds by family, each family a sub-menu, so a large library stays a short menu. Files that
+    // cannot be loaded are listed in the library only, with their reason.
+    juce::StringArray userFamilies;
+    for (const auto& sound : userSounds)
+        if (sound.readable())
+            userFamilies.addIfNotAlreadyThere (sound.details.family.isNotEmpty() ? sound.details.family
+                                                                                 : juce::String (LibraryPanel::userFamily));
+    userFamilies.sortNatural();
+    if (! userFamilies.isEmpty())
     {
-        juce::PopupMenu sub;
-        for (int i = 0; i < userFiles.size(); ++i)
-            sub.addItem (firstUserId + i, userFiles.getReference (i).getFileNameWithoutExtension());
-        root.addSubMenu (userFamily, sub);
+        juce::PopupMenu mine;
+        for (const auto& family : userFamilies)
+        {
+            juce::PopupMenu sub;
+            for (size_t i = 0; i < userSounds.size(); ++i)
+            {
+                const auto& sound = userSounds[i];
+                const auto soundFamily = sound.details.family.isNotEmpty() ? sound.details.family
+                                                                           : juce::String (LibraryPanel::userFamily);
+                if (sound.readable() && soundFamily == family)
+                    sub.addItem (firstUserId + (int) i, sound.name);
+            }
+            mine.addSubMenu (family, sub);
+        }
+        root.addSubMenu (userMenu, mine);
     }
 }
 
 void CelvaneEditor::syncSound()
 {
     const int index = processor.factoryIndex.load();
-    soundMenu.setSelectedId (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
-    soundMenu.setText (processor.soundName(), juce::dontSendNotification);
     const auto& sounds = celvane::bank();
-    description = index >= 0 && index < (int) sounds.size() ? juce::String (sounds[(size_t) index].description)
-                                                             : juce::String ("From a sound file or a session, not the factory bank.");
-
-    int id = index + 1;
-    if (index < 0)
+    const int id = currentSoundId();
+    soundMenu.setSelectedId (id, juce::dontSendNotification);
+    shownEdited = processor.edited();
+    soundMenu.setText (processor.soundName() + (shownEdited ? editedMark : ""), juce::dontSendNotification);
+    if (index >= 0 && index < (int) sounds.size())
     {
-        const auto name = soundMenu.getText();
-        for (int i = 0; i < userFiles.size() && id == 0; ++i)
-            if (userFiles.getReference (i).getFileNameWithoutExtension() == name)
-                id = firstUserId + i;
+        description = sounds[(size_t) index].description;
+        familyCaption = juce::String (sounds[(size_t) index].family).toUpperCase();
+    }
+    else if (const auto* sound = userSound (id); sound != nullptr)
+    {
+        description = sound->details.description.isNotEmpty() ? sound->details.description : juce::String (notFactory);
+        familyCaption = (sound->details.family.isNotEmpty() ? sound->details.family : juce::String ("User sound")).toUpperCase();
+    }
+    else
+    {
+        description = notFactory;
+        familyCaption = "USER SOUND";
     }
     library.highlight (id);
 
@@ -199,9 +204,11 @@ void CelvaneEditor::selectSound (int id)
     {
         processor.factory (id - 1);
     }
-    else if (id >= firstUserId && id - firstUserId < userFiles.size())
+    else if (const auto* sound = userSound (id))
     {
-        if (! processor.readPatch (userFiles.getReference (id - firstUserId)))
+        if (sound->readable() && processor.readPatch (sound->file))
+            loadedFile = sound->file;
+        else
         {
             status = "Could not open this sound.";
             statusTicks = failedPickTicks;
@@ -237,7 +244,8 @@ void CelvaneEditor::showLibrary (bool show)
         harmonyPanel.releasePads();
         if (page == 5)
             sequencePanel.setVisible (false);
-        rebuildMenu();
+        showSavePanel (false);
+        readLibrary(); // files added or removed outside the window since it last opened appear now
         library.setVisible (true);
         library.toFront (false);
         syncSound();
@@ -282,14 +290,18 @@ void CelvaneEditor::browsed (bool save, const juce::File& result)
     // A name typed with another extension is saved as a sound file all the same.
     bool ok = false;
     if (save)
-        ok = processor.writePatch (result.withFileExtension ("clv"));
+        ok = processor.writePatch (result.withFileExtension ("clv"), savedDetails());
     else
     {
         const EditHistory::Edit edit (history);
         ok = processor.readPatch (result);
     }
-    status = ! ok ? "Could not read or write this sound." : save ? "Sound saved." : "Sound opened.";
+    if (ok)
+        loadedFile = save ? result.withFileExtension ("clv") : result;
+    status = ! ok ? "Could not read or write this sound." : save ? "Sound exported." : "Sound opened.";
     statusTicks = fileTicks;
-    rebuildMenu(); // a saved file is listed at once
+    if (save)
+        showSavePanel (false);
+    readLibrary(); // a file saved into a library folder is listed at once
     syncSound();
 }

@@ -1,5 +1,7 @@
 #include "HarmonyPanel.h"
 
+#include "../files/UserData.h"
+
 #include "../processor/CelvaneProcessor.h"
 #include "FreeName.h"
 #include "Palette.h"
@@ -40,7 +42,7 @@ juce::String gapId (int tone) { return "chordGap" + juce::String (tone); }
 HarmonyPanel::HarmonyPanel (CelvaneProcessor& owner)
     : processor (owner),
       tuningMenu (owner),
-      bankFolder (CelvaneProcessor::library().getSiblingFile ("Chord Banks"))
+      bankFolder (celvane::userData::root().getChildFile ("Chord Banks"))
 {
     setName ("Chords");
     snapshot.fill (-1);

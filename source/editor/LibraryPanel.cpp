@@ -58,7 +58,7 @@ LibraryPanel::LibraryPanel (juce::File folder) : storage (std::move (folder))
     query.setName ("Find sounds");
     query.setFont (face (16.0f, false));
     query.setIndents (10, 7);
-    query.setTextToShowWhenEmpty ("Search names, families and descriptions", silver);
+    query.setTextToShowWhenEmpty ("Search names, families and tags", silver);
     query.onTextChange = [this] { filter(); };
     addAndMakeVisible (query);
 
@@ -69,6 +69,18 @@ LibraryPanel::LibraryPanel (juce::File folder) : storage (std::move (folder))
     favouritesButton.setClickingTogglesState (true);
     favouritesButton.onClick = [this] { filter(); };
     addAndMakeVisible (favouritesButton);
+
+    mineButton.setClickingTogglesState (true);
+    mineButton.setTitle ("My sounds");
+    mineButton.setTooltip ("Show only the sounds you saved.");
+    mineButton.onClick = [this] { filter(); };
+    addAndMakeVisible (mineButton);
+
+    folderButton.setTitle ("Show folder");
+    folderButton.setTooltip ("Open the folder that holds your sounds: "
+                             + celvane::userData::soundsFolder().getFullPathName());
+    folderButton.onClick = [this] { if (onShowFolder) onShowFolder(); };
+    addAndMakeVisible (folderButton);
 
     resetButton.onClick = [this] { reset(); };
     addAndMakeVisible (resetButton);
@@ -120,49 +132,92 @@ void LibraryPanel::star (juce::Graphics& g, juce::Point<float> centre, bool fill
     }
 }
 
-void LibraryPanel::addEntry (int id, const juce::String& name, const juce::String& family,
-                             const juce::String& description, const juce::String& key)
+void LibraryPanel::addEntry (Entry entry, const juce::String& key, const std::set<juce::String>& markers)
 {
-    Entry entry;
-    entry.id = id;
-    entry.name = name;
-    entry.family = family;
-    entry.description = description;
     entry.starFile = markerFile (storage, key);
-    entry.starred = readMarker (entry.starFile);
+    // Only the markers the folder holds are opened: one listing instead of a look-up per sound.
+    entry.starred = markers.count (entry.starFile.getFileName()) != 0 && readMarker (entry.starFile);
+    entry.haystack = (entry.name + " " + entry.family + " " + entry.description + " "
+                      + entry.tags.joinIntoString (" ")).toLowerCase();
     entries.push_back (std::move (entry));
 }
 
-void LibraryPanel::refresh (const juce::Array<juce::File>& userFiles)
+void LibraryPanel::refresh (const std::vector<celvane::userSounds::Sound>& userSounds)
 {
     const auto chosenFamily = familyBox.getText();
     juce::StringArray families { allFamilies };
+    const auto previous = current >= 0 ? entries[(size_t) current].id : 0;
     entries.clear();
     current = -1;
 
+    std::set<juce::String> markers;
+    if (storage.isDirectory())
+        for (const auto& found : juce::RangedDirectoryIterator (storage, false, "*.star", juce::File::findFiles))
+            markers.insert (found.getFile().getFileName());
+
     const auto& sounds = celvane::bank();
-    entries.reserve (sounds.size() + (size_t) userFiles.size());
+    entries.reserve (sounds.size() + userSounds.size());
     for (size_t i = 0; i < sounds.size(); ++i)
     {
         const auto& sound = sounds[i];
-        addEntry ((int) i + 1, sound.name, sound.family, sound.description,
-                  juce::String (factoryKeyPrefix) + sound.name);
+        Entry entry;
+        entry.id = (int) i + 1;
+        entry.name = sound.name;
+        entry.family = sound.family;
+        entry.description = sound.description;
+        addEntry (std::move (entry), juce::String (factoryKeyPrefix) + sound.name, markers);
         families.addIfNotAlreadyThere (sound.family);
     }
-    for (int i = 0; i < userFiles.size(); ++i)
+    juce::StringArray userFamilies;
+    for (size_t i = 0; i < userSounds.size(); ++i)
     {
-        const auto& file = userFiles.getReference (i);
-        addEntry (firstUserId + i, file.getFileNameWithoutExtension(), userFamily, file.getFileName(),
-                  file.getFullPathName());
-        families.addIfNotAlreadyThere (userFamily);
+        const auto& sound = userSounds[i];
+        Entry entry;
+        entry.id = firstUserId + (int) i;
+        entry.name = sound.name;
+        entry.family = sound.details.family.isNotEmpty() ? sound.details.family : juce::String (userFamily);
+        entry.description = sound.readable() ? sound.details.description : "Unreadable: " + sound.problem;
+        entry.tags = sound.details.tags;
+        entry.file = sound.file;
+        entry.problem = sound.problem;
+        addEntry (std::move (entry), sound.file.getFullPathName(), markers);
+        if (! families.contains (entries.back().family))
+            userFamilies.addIfNotAlreadyThere (entries.back().family);
     }
+    userFamilies.sortNatural();
+    families.addArray (userFamilies);
 
     familyBox.clear (juce::dontSendNotification);
     familyBox.addItemList (families, 1);
     const auto kept = families.indexOf (chosenFamily);
     familyBox.setSelectedId (kept >= 0 ? kept + 1 : allFamiliesId, juce::dontSendNotification);
 
+    const auto found = std::find_if (entries.begin(), entries.end(), [previous] (const Entry& e) { return e.id == previous; });
+    current = found == entries.end() ? -1 : (int) std::distance (entries.begin(), found);
     filter();
+}
+
+void LibraryPanel::refresh (const juce::Array<juce::File>& userFiles)
+{
+    std::vector<celvane::userSounds::Sound> sounds;
+    sounds.reserve ((size_t) userFiles.size());
+    for (const auto& file : userFiles)
+    {
+        celvane::userSounds::Sound sound;
+        sound.file = file;
+        sound.name = file.getFileNameWithoutExtension();
+        sounds.push_back (std::move (sound));
+    }
+    refresh (sounds);
+}
+
+void LibraryPanel::setReading (bool stillReading)
+{
+    if (reading != stillReading)
+    {
+        reading = stillReading;
+        repaint();
+    }
 }
 
 void LibraryPanel::filter()
@@ -172,7 +227,10 @@ void LibraryPanel::filter()
     if (text.isNotEmpty())
         words.addTokens (text, " \t", {});
 
+    for (auto& word : words)
+        word = word.toLowerCase();
     const bool favouritesOnly = favouritesButton.getToggleState();
+    const bool mineOnly = mineButton.getToggleState();
     const bool anyFamily = familyBox.getSelectedId() <= allFamiliesId;
     const auto family = familyBox.getText();
 
@@ -180,14 +238,13 @@ void LibraryPanel::filter()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& entry = entries[i];
-        if (favouritesOnly && ! entry.starred)
+        if ((favouritesOnly && ! entry.starred) || (mineOnly && ! entry.isUser()))
             continue;
         if (! anyFamily && entry.family != family)
             continue;
-        const auto haystack = entry.name + " " + entry.family + " " + entry.description;
         bool all = true;
         for (const auto& word : words)
-            all = all && haystack.containsIgnoreCase (word);
+            all = all && entry.haystack.contains (word);
         if (all)
             rows.push_back ((int) i);
     }
@@ -215,8 +272,73 @@ void LibraryPanel::highlight (int id)
 
 void LibraryPanel::choose (int row)
 {
-    if (row >= 0 && row < (int) rows.size() && onChoose)
-        onChoose (entries[(size_t) rows[(size_t) row]].id);
+    if (row < 0 || row >= (int) rows.size())
+        return;
+    const auto& entry = entries[(size_t) rows[(size_t) row]];
+    if (entry.problem.isNotEmpty())
+    {
+        // Never half a sound: a file that fails the checks is not handed on at all.
+        results.selectRow (row);
+        tell (entry.name + " cannot be loaded: " + entry.problem + ".");
+        return;
+    }
+    status.clear();
+    if (onChoose)
+        onChoose (entry.id);
+}
+
+void LibraryPanel::tell (const juce::String& sentence)
+{
+    status = sentence;
+    repaint();
+}
+
+void LibraryPanel::renameEntry (int entryIndex, const juce::String& newName)
+{
+    if (entryIndex >= 0 && entryIndex < (int) entries.size() && entries[(size_t) entryIndex].isUser() && onRename)
+        onRename (entries[(size_t) entryIndex].id, newName);
+}
+
+void LibraryPanel::duplicateEntry (int entryIndex)
+{
+    if (entryIndex >= 0 && entryIndex < (int) entries.size() && entries[(size_t) entryIndex].isUser() && onDuplicate)
+        onDuplicate (entries[(size_t) entryIndex].id);
+}
+
+void LibraryPanel::deleteEntry (int entryIndex)
+{
+    if (entryIndex >= 0 && entryIndex < (int) entries.size() && entries[(size_t) entryIndex].isUser() && onDelete)
+        onDelete (entries[(size_t) entryIndex].id);
+}
+
+void LibraryPanel::showRowMenu (int entryIndex)
+{
+    if (entryIndex < 0 || entryIndex >= (int) entries.size() || ! entries[(size_t) entryIndex].isUser())
+        return;
+    const auto name = entries[(size_t) entryIndex].name;
+    juce::PopupMenu menu;
+    menu.addItem ("Rename...", [this, entryIndex, name] {
+        auto* box = new juce::AlertWindow ("Rename sound", "A new name for \"" + name + "\":", juce::MessageBoxIconType::NoIcon, this);
+        box->addTextEditor ("name", name, {});
+        box->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        box->enterModalState (true, juce::ModalCallbackFunction::create ([panel = juce::Component::SafePointer<LibraryPanel> (this), box, entryIndex] (int result) {
+            if (result == 1 && panel != nullptr)
+                panel->renameEntry (entryIndex, box->getTextEditorContents ("name"));
+        }), true);
+    });
+    menu.addItem ("Duplicate", [this, entryIndex] { duplicateEntry (entryIndex); });
+    menu.addItem ("Delete...", [this, entryIndex, name] {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Delete sound",
+                                            "Delete \"" + name + "\" from your library? This cannot be undone.", "Delete", "Cancel", this,
+                                            juce::ModalCallbackFunction::create ([panel = juce::Component::SafePointer<LibraryPanel> (this), entryIndex] (int result) {
+                                                if (result != 0 && panel != nullptr)
+                                                    panel->deleteEntry (entryIndex);
+                                            }));
+    });
+    menu.addSeparator();
+    menu.addItem ("Show folder", [this] { if (onShowFolder) onShowFolder(); });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&results).withMousePosition());
 }
 
 void LibraryPanel::toggle (int entryIndex)
@@ -260,6 +382,7 @@ void LibraryPanel::reset()
 {
     query.setText ({}, false);
     favouritesButton.setToggleState (false, juce::dontSendNotification);
+    mineButton.setToggleState (false, juce::dontSendNotification);
     familyBox.setSelectedId (allFamiliesId, juce::dontSendNotification);
     status.clear();
     filter();
@@ -291,15 +414,18 @@ void LibraryPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int 
     g.setFont (face (14.0f, false));
     g.setColour (blue);
     g.drawText (entry.family, 264, 0, 138, height, juce::Justification::centredLeft, true);
-    g.setColour (silver);
-    g.drawText (entry.description, 410, 0, width - 416, height, juce::Justification::centredLeft, true);
+    g.setColour (entry.problem.isNotEmpty() ? gold.withAlpha (0.8f) : silver);
+    g.drawText (entry.tags.isEmpty() || entry.problem.isNotEmpty() ? entry.description
+                                                                   : entry.description + "   #" + entry.tags.joinIntoString ("  #"), 410, 0, width - 416, height, juce::Justification::centredLeft, true);
 }
 
 void LibraryPanel::listBoxItemClicked (int row, const juce::MouseEvent& event)
 {
     if (row < 0 || row >= (int) rows.size())
         return;
-    if (event.x < starColumnWidth)
+    if (event.mods.isPopupMenu())
+        showRowMenu (rows[(size_t) row]);
+    else if (event.x < starColumnWidth)
         toggle (rows[(size_t) row]);
     else
         choose (row);
@@ -356,12 +482,13 @@ void LibraryPanel::paint (juce::Graphics& g)
     }
 
     g.setColour (blue);
-    g.drawText ("Search by name, family or description. Use the up and down arrows to try a sound.",
-                24, 422, 860, 28, juce::Justification::centredLeft, true);
+    g.drawText ("Search by name, family, description or tag. Use the up and down arrows to try a sound."
+                    + juce::String (reading ? "   Reading your sounds..." : ""),
+                24, 422, 760, 28, juce::Justification::centredLeft, true);
 
     g.setColour (silver);
     g.drawText (status.isNotEmpty() ? status
-                                    : juce::String ("Click to load     /     Double-click to return     /     Esc to close"),
+                                    : juce::String ("Click to load  /  Double-click to return  /  Right-click your sounds for more  /  Esc to close"),
                 24, 447, 660, 28, juce::Justification::centredLeft, true);
 
     g.setColour (blue);
@@ -370,10 +497,12 @@ void LibraryPanel::paint (juce::Graphics& g)
 
 void LibraryPanel::resized()
 {
-    query.setBounds (164, 14, 310, 32);
-    familyBox.setBounds (485, 14, 170, 32);
-    favouritesButton.setBounds (666, 14, 112, 32);
-    resetButton.setBounds (787, 14, 76, 32);
+    query.setBounds (164, 14, 250, 32);
+    familyBox.setBounds (422, 14, 158, 32);
+    favouritesButton.setBounds (588, 14, 98, 32);
+    mineButton.setBounds (694, 14, 98, 32);
+    resetButton.setBounds (800, 14, 72, 32);
+    folderButton.setBounds (834, 421, 124, 28);
     doneButton.setBounds (880, 14, 78, 32);
     results.setBounds (20, 60, 940, 360);
 }

@@ -1,10 +1,15 @@
 // The searchable sound library shown over the pages: every factory sound and user sound file, filtered
-// by words, family and favourite mark. It reports picks by id; loading them is the window's work.
+// by words (names, families, descriptions, tags), family, favourite mark and "My sounds". It reports
+// picks and the user's rename, duplicate and delete requests by id; loading and file work are the
+// window's.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../content/UserSounds.h"
+
 #include <functional>
+#include <set>
 #include <vector>
 
 class LibraryPanel : public juce::Component,
@@ -17,12 +22,18 @@ public:
     {
         int id = 0;
         juce::String name, family, description;
-        juce::File starFile; // its favourite marker in the storage folder
+        juce::StringArray tags;
+        juce::File file;       // a user sound's file; none for factory sounds
+        juce::String problem;  // why a user file cannot be loaded; empty when it can
+        juce::String haystack; // the searched text, lower case
+        juce::File starFile;   // its favourite marker in the storage folder
         bool starred = false;
+
+        bool isUser() const noexcept { return file != juce::File(); }
     };
 
     static constexpr int firstUserId = 1001;
-    static constexpr const char* userFamily = "User sounds"; // the family of every user sound file
+    static constexpr const char* userFamily = celvane::userSounds::defaultFamily; // a user file naming none
     static constexpr int rowHeight = 36;
     static constexpr int starColumnWidth = 40; // clicks left of this toggle the row's favourite
 
@@ -37,15 +48,27 @@ public:
     /** Draws one star mark centred at centre: filled in gold, or outlined in silver. */
     static void star (juce::Graphics& g, juce::Point<float> centre, bool filled);
 
-    /** Rebuilds the entries: the factory bank, then these user files in their order. Keeps the family
+    /** Rebuilds the entries: the factory bank, then these user sounds in their order. Keeps the family
         filter when that family still exists. */
+    void refresh (const std::vector<celvane::userSounds::Sound>& userSounds);
+    /** As above, for files whose details are not known: each listed by its name alone. */
     void refresh (const juce::Array<juce::File>& userFiles);
+    /** Shown while the user folder is still being read. */
+    void setReading (bool stillReading);
     /** Rebuilds the shown rows from the search words, family and Favourites filters. */
     void filter();
     /** Marks the sound with this id as the loaded one (none when no entry has it) and selects its row. */
     void highlight (int id);
-    /** Reports the sound of a shown row through onChoose; other rows do nothing. */
+    /** Reports the sound of a shown row through onChoose; an unreadable file only says why; other
+        rows do nothing. */
     void choose (int row);
+    /** The library's own actions on a user entry, as its row menu runs them once the user has
+        answered: each reports through its callback. Factory entries and bad indexes do nothing. */
+    void renameEntry (int entryIndex, const juce::String& newName);
+    void duplicateEntry (int entryIndex);
+    void deleteEntry (int entryIndex);
+    /** Shows a sentence in the footer. */
+    void tell (const juce::String& sentence);
     /** Flips the favourite mark of an entry, writing its marker file; a negative index does nothing. */
     void toggle (int entryIndex);
     /** Flips the favourite mark of the loaded sound. */
@@ -80,6 +103,9 @@ public:
     std::function<void (int)> onChoose;
     std::function<void()> onClose;
     std::function<void()> onStarsChanged;
+    std::function<void (int, const juce::String&)> onRename;
+    std::function<void (int)> onDuplicate, onDelete;
+    std::function<void()> onShowFolder;
 
 private:
     juce::File storage;
@@ -87,12 +113,15 @@ private:
     std::vector<int> rows;
     int current = -1;
     juce::String status;
+    bool reading = false;
 
 public:
     // The controls, public so that the window's tests can drive them as a user would.
     juce::TextEditor query;
     juce::ComboBox familyBox;
     juce::TextButton favouritesButton { "Favourites" };
+    juce::TextButton mineButton { "My sounds" };
+    juce::TextButton folderButton { "Show folder" };
     juce::TextButton resetButton { "Reset" };
     juce::TextButton doneButton { "Done" };
     juce::ListBox results { "Results", this };
@@ -100,8 +129,8 @@ public:
 private:
     void close();
     void reset();
-    void addEntry (int id, const juce::String& name, const juce::String& family,
-                   const juce::String& description, const juce::String& key);
+    void addEntry (Entry entry, const juce::String& key, const std::set<juce::String>& markers);
+    void showRowMenu (int entryIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryPanel)
 };

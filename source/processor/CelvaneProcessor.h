@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../content/UserSounds.h"
 #include "../engine/Engine.h"
 #include "../harmony/ChordQueue.h"
 #include "../harmony/Harmony.h"
@@ -61,6 +62,14 @@ public:
     void title (const juce::String& name, int factory, float trim);
     /** A copy of the current sound's name. */
     juce::String soundName() const;
+    /** Whether the sound values differ from those the current sound was loaded or saved with. The
+        mark travels in host states and comparison slots, so a restored edited sound stays marked. */
+    bool edited() const;
+    /** The fingerprint of the values the current sound was loaded with, and its setter (for undo). */
+    std::uint64_t origin() const noexcept { return soundOrigin.load(); }
+    void setOrigin (std::uint64_t fingerprint) noexcept { soundOrigin.store (fingerprint); }
+    /** The fingerprint of the current sound values (the output level left out, as loading keeps it). */
+    std::uint64_t fingerprint() const;
     /** Loads factory sound index (the output level stays); an invalid index does nothing. */
     void factory (int index);
     /** Loads a different factory sound at random. */
@@ -73,14 +82,18 @@ public:
     juce::ValueTree snapshot();
     /** Applies a stored tree after checking all of it; full for a host session, else a sound file. */
     bool restore (juce::ValueTree state, bool full, const juce::String& name);
-    /** The user sound folder, "Sounds" in the user data folder. */
+    /** The user sound folder (see userData::soundsFolder). */
     static juce::File library();
     /** Factory sound index as the hosts' preset lists carry it: the host state of a new instance on that
         sound, marked so that applying it sets all parameters but keeps the session's own settings (MIDI
         handling, tuning, window size) as they are. */
     static juce::MemoryBlock factoryPreset (int index);
-    /** Saves the sound (with chords and pattern) as a ".clv" file. */
-    bool writePatch (const juce::File& file);
+    /** A library sound file as the hosts' preset lists carry it: the host state of a new instance
+        that opened the file, marked as a preset like the factory's (applying it keeps the session's
+        own settings); empty when the file does not open. */
+    static juce::MemoryBlock userPreset (const juce::File& soundFile);
+    /** Saves the sound (with chords and pattern) as a ".clv" file, with the details the user gave. */
+    bool writePatch (const juce::File& file, const celvane::userSounds::Details& details = {});
     /** Opens a ".clv" file; the output level stays and the sound counts as a user sound. */
     bool readPatch (const juce::File& file);
 
@@ -126,6 +139,7 @@ public:
     std::atomic<std::uint64_t> silentKeys[2] {}; // keys the session's tuning leaves unmapped, as in soundingKeys
 
     std::atomic<float> trimDb { 0.0f };
+    std::atomic<std::uint64_t> soundOrigin { 0 };
     std::atomic<int> factoryIndex { 0 };
 
     celvane::Harmony harmony;

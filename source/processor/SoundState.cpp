@@ -7,6 +7,8 @@
 #include "../files/UserData.h"
 #include "../files/XmlFiles.h"
 
+#include <cstring>
+#include <optional>
 #include <set>
 
 namespace
@@ -19,7 +21,7 @@ constexpr int smallestEditorWidth = 840;
 constexpr int largestEditorWidth = 1764;
 constexpr int longestSoundName = 120;
 constexpr int lastEditorPage = 5;
-constexpr juce::int64 largestPatchBytes = 1048576;
+constexpr juce::int64 largestPatchBytes = celvane::userSounds::largestFileBytes;
 // A state holds one element per parameter under its root; room for a few more keeps later
 // versions' states readable by this reader's checks.
 constexpr int mostStateElements = 1024;
@@ -32,6 +34,18 @@ const char* const userSoundName = "User sound";
 // The root attribute that marks a host preset made from a factory sound, and its value.
 const juce::Identifier presetMark { "preset" };
 const char* const factoryPresetKind = "factory";
+const char* const userPresetKind = "user";
+// The root attribute holding the fingerprint of the values the stored sound was loaded with.
+const juce::Identifier originMark { "origin" };
+
+/** A stored fingerprint: sixteen hexadecimal digits, nothing else. */
+std::optional<std::uint64_t> readOrigin (const juce::ValueTree& state)
+{
+    const auto text = state.getProperty (originMark).toString();
+    if (text.length() != 16 || ! text.containsOnly ("0123456789abcdef"))
+        return {};
+    return (std::uint64_t) text.getHexValue64();
+}
 
 /** A stored number, strictly: the whole text must parse and be finite. */
 bool readNumber (const juce::var& value, double& result)
@@ -144,8 +158,31 @@ void CelvaneProcessor::title (const juce::String& name, int factoryNumber, float
     currentSoundName = name;
     factoryIndex.store (factoryNumber);
     trimDb.store (trim);
+    soundOrigin.store (fingerprint());
     soundRevision.fetch_add (1);
 }
+
+std::uint64_t CelvaneProcessor::fingerprint() const
+{
+    // FNV-1a over the values' bits: equal values give equal prints, whatever way they were set.
+    const auto values = readValues();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i == celvane::sound::master)
+            continue;
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &values[i], sizeof bits);
+        for (int b = 0; b < 4; ++b)
+        {
+            hash ^= (bits >> (8 * b)) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+bool CelvaneProcessor::edited() const { return fingerprint() != soundOrigin.load(); }
 
 juce::String CelvaneProcessor::soundName() const
 {
@@ -260,6 +297,8 @@ void CelvaneProcessor::restoreSound (const juce::MemoryBlock& block)
 
     const auto name = state.getProperty ("sound", userSoundName).toString();
     title (name, validFactoryIndex (state.getProperty ("factory", -1)), (float) trim);
+    if (const auto stored = readOrigin (state))
+        soundOrigin.store (*stored);
 }
 
 juce::ValueTree CelvaneProcessor::snapshot()
@@ -273,6 +312,7 @@ juce::ValueTree CelvaneProcessor::snapshot()
     state.setProperty ("sound", currentSoundName, nullptr);
     state.setProperty ("factory", factoryIndex.load(), nullptr);
     state.setProperty ("trimDb", (double) trimDb.load(), nullptr);
+    state.setProperty (originMark, juce::String::toHexString ((juce::int64) soundOrigin.load()).paddedLeft ('0', 16), nullptr);
     // Each is left out at its defaults, which is what a session without it means, so such a session
     // still opens in versions without them.
     if (const auto settings = controllers.settings(); ! settings.isDefault())
@@ -340,7 +380,8 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
 
     // A host preset sets every parameter, but a musician browsing the host's list keeps the session's
     // learned controllers, tuning, play settings and window size.
-    const bool sessionStays = ! full || state.getProperty (presetMark).toString() == factoryPresetKind;
+    const auto presetKind = state.getProperty (presetMark).toString();
+    const bool sessionStays = ! full || presetKind == factoryPresetKind || presetKind == userPresetKind;
 
     int factoryNumber = -1;
     auto soundTitle = name;
@@ -400,6 +441,9 @@ bool CelvaneProcessor::restore (juce::ValueTree given, bool full, const juce::St
     sequence.clearCaptured();
     parameters.replaceState (applied);
     title (soundTitle.substring (0, longestSoundName), factoryNumber, (float) trim);
+    // A session keeps its sound's edited mark; a sound file opens unedited.
+    if (const auto stored = readOrigin (state); stored && full)
+        soundOrigin.store (*stored);
     juce::String unused;
     if (! sessionStays)
         retune (storedTuning, unused); // cannot fail: fromTree has read both texts
@@ -432,12 +476,25 @@ juce::MemoryBlock CelvaneProcessor::factoryPreset (int index)
     return block;
 }
 
-juce::File CelvaneProcessor::library()
+juce::MemoryBlock CelvaneProcessor::userPreset (const juce::File& soundFile)
 {
-    return celvane::userData::root().getChildFile ("Sounds");
+    CelvaneProcessor instance;
+    juce::MemoryBlock block;
+    if (! instance.readPatch (soundFile))
+        return block;
+    auto state = instance.snapshot();
+    state.setProperty (presetMark, userPresetKind, nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, block);
+    return block;
 }
 
-bool CelvaneProcessor::writePatch (const juce::File& file)
+juce::File CelvaneProcessor::library()
+{
+    return celvane::userData::soundsFolder();
+}
+
+bool CelvaneProcessor::writePatch (const juce::File& file, const celvane::userSounds::Details& details)
 {
     auto state = snapshot();
     // The MIDI settings, the tuning and the play settings belong to the session, not to the sound.
@@ -446,9 +503,11 @@ bool CelvaneProcessor::writePatch (const juce::File& file)
     state.removeChild (state.getChildWithName (celvane::playstate::type), nullptr);
     state.setProperty ("sound", file.getFileNameWithoutExtension(), nullptr);
     state.setProperty ("factory", -1, nullptr);
+    state.removeProperty (originMark, nullptr); // a file always opens as its own, unedited sound
     auto xml = state.createXml();
     if (xml == nullptr)
         return false;
+    celvane::userSounds::writeDetails (*xml, details);
 
     if (! celvane::xml::writeFile (*xml, file))
         return false;

@@ -43,6 +43,13 @@ struct Library : testing::Test
         panel->refresh (userFiles);
     }
 
+    /** "My sounds": the user files only. */
+    void showMine()
+    {
+        panel->mineButton.triggerClick();
+        pump();
+    }
+
     void search (const juce::String& text)
     {
         panel->query.setText (text, true);
@@ -98,8 +105,8 @@ TEST_F (Library, EntriesFamiliesAndIdsFollowTheBankThenTheUserFiles)
     EXPECT_EQ (entries[bankSize - 1].id, bankSize);
     EXPECT_EQ (entries[bankSize].id, 1001);
     EXPECT_EQ (entries[bankSize].name, "Moonrise pad");
-    EXPECT_EQ (entries[bankSize].family, "User sounds");
-    EXPECT_EQ (entries[bankSize].description, "Moonrise pad.clv");
+    EXPECT_EQ (entries[bankSize].family, "My sounds");
+    EXPECT_EQ (entries[bankSize].description, "");
     EXPECT_EQ (entries[bankSize + 2].id, 1003);
 
     const juce::StringArray factoryFamilies { "All families", "Signal plucks", "Sub engines", "Sequence bass",
@@ -107,25 +114,25 @@ TEST_F (Library, EntriesFamiliesAndIdsFollowTheBankThenTheUserFiles)
                                               "Pulse trains", "Deep kicks", "Toms and rims", "Noise percussion",
                                               "Hats and ticks", "Echo arpeggios", "Perijove" };
     auto withUser = factoryFamilies;
-    withUser.add ("User sounds");
+    withUser.add ("My sounds");
     EXPECT_EQ (familyItems (panel->familyBox), withUser);
     EXPECT_EQ (panel->familyBox.getSelectedId(), 1);
 
-    panel->refresh ({});
+    panel->refresh (juce::Array<juce::File>());
     EXPECT_EQ (familyItems (panel->familyBox), factoryFamilies);
     EXPECT_EQ (panel->countText(), "138 of 138 sounds");
 }
 
 TEST_F (Library, AChosenFamilySurvivesARefreshOnlyWhileItExists)
 {
-    panel->familyBox.setSelectedId (16, juce::sendNotificationSync); // "User sounds"
+    panel->familyBox.setSelectedId (16, juce::sendNotificationSync); // "My sounds"
     EXPECT_EQ (shownNames(), (std::set<juce::String> { "Moonrise pad", "Pad", "Moon" }));
 
     panel->refresh (userFiles);
-    EXPECT_EQ (panel->familyBox.getText(), "User sounds");
+    EXPECT_EQ (panel->familyBox.getText(), "My sounds");
     EXPECT_EQ (panel->shownRows().size(), 3u);
 
-    panel->refresh ({});
+    panel->refresh (juce::Array<juce::File>());
     EXPECT_EQ (panel->familyBox.getText(), "All families");
     EXPECT_EQ (panel->shownRows().size(), (size_t) bankSize);
 }
@@ -142,7 +149,7 @@ TEST_F (Library, SearchWordsMatchInAnyOrderCaseAndField)
         { "pad moon", { "Moonrise pad" } },                       // the other order
         { "MALLET moon", { "Muted Moon" } },                      // family or description, and name
         { "moon\tsounds", { "Moonrise pad", "Moon", "Muted Moon" } }, // a tab; family or description
-        { "clv PAD", { "Moonrise pad", "Pad" } },                 // the user file's description
+        { "my PAD", { "Moonrise pad", "Pad" } },                  // the user files' family
         { "Factory/", {} },                                       // the favourite key is not searched
     };
     for (const auto& c : cases)
@@ -297,7 +304,7 @@ TEST_F (Library, FavouritesFilterDropsASoundUnstarredWhileShown)
 
 TEST_F (Library, ArrowKeysStepThroughTheShownRowsAndStopAtTheEnds)
 {
-    search ("clv"); // the three user files only
+    showMine(); // the three user files only
     ASSERT_EQ (panel->shownRows().size(), 3u);
 
     EXPECT_TRUE (press (juce::KeyPress::upKey)); // no selection: the first row
@@ -324,7 +331,7 @@ TEST_F (Library, ArrowKeysStepThroughTheShownRowsAndStopAtTheEnds)
 
 TEST_F (Library, ReturnLoadsTheFirstRowWhenNothingIsSelectedAndEscapeOnlyCloses)
 {
-    search ("clv");
+    showMine();
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::returnKey), &panel->query));
     EXPECT_EQ (chosen, (std::vector<int> { 1001 }));
     EXPECT_EQ (closed, 1);
@@ -348,7 +355,7 @@ TEST_F (Library, ReturnLoadsTheFirstRowWhenNothingIsSelectedAndEscapeOnlyCloses)
 
 TEST_F (Library, ClicksOnTheStarColumnMarkAndElsewhereLoadAndDoubleClicksClose)
 {
-    search ("clv");
+    showMine();
     click (rowComponent (1), 20.0f, 18.0f); // the star column
     EXPECT_TRUE (panel->allEntries()[(size_t) bankSize + 1].starred);
     EXPECT_TRUE (chosen.empty());

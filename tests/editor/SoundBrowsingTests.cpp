@@ -29,6 +29,7 @@ struct Window : testing::Test
     {
         button.triggerClick();
         pump();
+        probe.awaitLibrary();
     }
     void pick (int id) { probe.soundMenu().setSelectedId (id, juce::sendNotificationSync); }
 
@@ -58,6 +59,19 @@ std::vector<std::pair<juce::String, std::vector<std::pair<int, juce::String>>>> 
         menus.emplace_back (item.text, items);
     }
     return menus;
+}
+
+/** The user sounds of the sound menu: "My sounds", one sub-menu per family, flattened in menu order. */
+std::vector<std::pair<int, juce::String>> userMenuOf (juce::ComboBox& box)
+{
+    std::vector<std::pair<int, juce::String>> items;
+    for (juce::PopupMenu::MenuItemIterator root (*box.getRootMenu()); root.next();)
+        if (root.getItem().text == "My sounds" && root.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator family (*root.getItem().subMenu); family.next();)
+                if (family.getItem().subMenu != nullptr)
+                    for (juce::PopupMenu::MenuItemIterator sound (*family.getItem().subMenu); sound.next();)
+                        items.emplace_back (sound.getItem().itemID, sound.getItem().text);
+    return items;
 }
 } // namespace
 
@@ -135,7 +149,7 @@ TEST_F (Window, UserFilesAreListedSortedInTheMenuAndTheLibraryFromBothFolders)
 {
     processor.factory (4);
     sounds.getChildFile ("Nested").createDirectory();
-    saveAs ("Deeper", sounds.getChildFile ("Nested")); // not listed: only the folder itself is scanned
+    saveAs ("Deeper", sounds.getChildFile ("Nested")); // subfolders are the user's own way of sorting
     sounds.getChildFile ("notes.txt").replaceWithText ("not a sound");
     const auto older = saveAs ("Heirloom", folder.file ("Yelvo Audio/Celvane 4/Sounds"));
     saveAs ("Zenith");
@@ -145,15 +159,17 @@ TEST_F (Window, UserFilesAreListedSortedInTheMenuAndTheLibraryFromBothFolders)
     ASSERT_TRUE (probe.library().isVisible());
     EXPECT_TRUE (probe.browse().getToggleState());
     // Sorted by full path: the previous edition's "Celvane 4" comes before "Celvane/".
-    ASSERT_EQ (probe.userFiles().size(), 3);
+    ASSERT_EQ (probe.userFiles().size(), 4);
     EXPECT_EQ (probe.userFiles()[0], older);
     EXPECT_EQ (probe.userFiles()[1], sounds.getChildFile ("Apogee.clv"));
-    EXPECT_EQ (probe.userFiles()[2], sounds.getChildFile ("Zenith.clv"));
+    EXPECT_EQ (probe.userFiles()[2], sounds.getChildFile ("Nested/Deeper.clv"));
+    EXPECT_EQ (probe.userFiles()[3], sounds.getChildFile ("Zenith.clv"));
 
     const auto menus = menuOf (probe.soundMenu());
-    ASSERT_EQ (menus.back().first, "User sounds");
-    EXPECT_EQ (menus.back().second, (std::vector<std::pair<int, juce::String>> { { 1001, "Heirloom" }, { 1002, "Apogee" }, { 1003, "Zenith" } }));
-    EXPECT_EQ (probe.library().allEntries().size(), (size_t) bankSize + 3);
+    ASSERT_EQ (menus.back().first, "My sounds");
+    EXPECT_EQ (userMenuOf (probe.soundMenu()),
+               (std::vector<std::pair<int, juce::String>> { { 1001, "Heirloom" }, { 1002, "Apogee" }, { 1003, "Deeper" }, { 1004, "Zenith" } }));
+    EXPECT_EQ (probe.library().allEntries().size(), (size_t) bankSize + 4);
 
     // The last file saved is loaded: the library marks it, so it can be starred.
     EXPECT_EQ (probe.library().currentEntry(), bankSize + 1);
@@ -189,12 +205,14 @@ TEST_F (Window, AUserFileThatFailsOrVanishedShowsOneSentenceAndKeepsTheSound)
 
     press (probe.browse());
     ASSERT_EQ (probe.userFiles().size(), 2);
+    // The damaged file is listed with its reason and is never handed on to load.
     probe.library().choose (bankSize); // rows: the factory bank, then "Broken", "Vanishing"
-    EXPECT_EQ (probe.status(), "Could not open this sound.");
-    EXPECT_EQ (probe.statusTicks(), 40);
-    EXPECT_FALSE (probe.library().isVisible()); // closed, so the sentence can be read
+    EXPECT_EQ (probe.library().statusText(), "Broken cannot be loaded: damaged: not readable as a sound file.");
+    EXPECT_TRUE (probe.library().isVisible());
     EXPECT_EQ (values(), before);
     EXPECT_EQ (processor.factoryIndex.load(), 12);
+    EXPECT_EQ (userMenuOf (probe.soundMenu()), (std::vector<std::pair<int, juce::String>> { { 1002, "Vanishing" } }));
+    press (probe.browse());
 
     pick (14); // clears the sentence at once
     EXPECT_EQ (probe.statusTicks(), 0);
@@ -284,10 +302,10 @@ TEST_F (Window, SaveAsProposesACleanNameAndSavesASoundFileWhateverTheTypedExtens
     const auto saved = sounds.getChildFile ("Night.clv");
     EXPECT_TRUE (saved.existsAsFile());
     EXPECT_FALSE (sounds.getChildFile ("Night.wav").exists());
-    EXPECT_EQ (probe.status(), "Sound saved.");
+    EXPECT_EQ (probe.status(), "Sound exported.");
     EXPECT_EQ (probe.statusTicks(), 42);
     EXPECT_EQ (processor.soundName(), "Night");
-    EXPECT_EQ (menuOf (probe.soundMenu()).back().second, (std::vector<std::pair<int, juce::String>> { { 1001, "Night" } }));
+    EXPECT_EQ (userMenuOf (probe.soundMenu()), (std::vector<std::pair<int, juce::String>> { { 1001, "Night" } }));
     EXPECT_EQ (probe.library().currentEntry(), bankSize); // listed and marked at once
 
     // Cancelling changes nothing at all.

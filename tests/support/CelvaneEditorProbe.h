@@ -48,6 +48,18 @@ struct CelvaneEditorProbe
     LibraryPanel& library() { return editor.library; }
     CelvaneEditor::Flight& flight() { return editor.flight; }
     const juce::Array<juce::File>& userFiles() const { return editor.userFiles; }
+    const std::vector<celvane::userSounds::Sound>& userSounds() const { return editor.userSounds; }
+    SavePanel& savePanel() { return editor.savePanel; }
+    juce::TextButton& save() { return editor.saveButton; }
+    /** Lets the background reading of the user folders finish and shows its result, as the window's
+        next tick would. */
+    /** What the window does when a reading has arrived: the library's rows and the sound menu. */
+    void showUserSounds() { editor.showUserSounds(); }
+    void awaitLibrary()
+    {
+        editor.scanner.wait (10000);
+        editor.pollLibrary();
+    }
     const juce::String& status() const { return editor.status; }
     int statusTicks() const { return editor.statusTicks; }
     const juce::String& description() const { return editor.description; }
@@ -59,5 +71,9 @@ struct CelvaneEditorProbe
     void selectSound (int id) { editor.selectSound (id); }
     juce::File browseStart (bool save) const { return editor.browseStart (save); }
     /** What the chooser's completion does with the file the user picked (empty: cancelled). */
-    void chooserReturns (bool save, const juce::File& file) { editor.browsed (save, file); }
+    void chooserReturns (bool save, const juce::File& file)
+    {
+        editor.browsed (save, file);
+        awaitLibrary();
+    }
 };

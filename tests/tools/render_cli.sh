@@ -137,6 +137,7 @@ expect_error "bars without a pattern" "needs --pattern" --bars 4
 expect_error "clip without a pattern" "needs --pattern" --export-midi "$work/clip.mid"
 expect_error "missing sound file" "not found" --clv "$work/absent.clv"
 expect_error "folder as sound file" "is a folder" --clv "$work/folder.mid"
+expect_error "--user alone" "needs --list-sounds" --user
 expect_error "unknown id suggests ids and names" "did you mean rise (Attack)" --set attack=0.5
 expect_error "a value beyond the tolerance is still refused" "outside 0.001..8" --set rise=0.0008
 expect_error "fractional choice index" "echoSync is a choice" --set echoSync=2.5
@@ -193,6 +194,19 @@ fi
 "$render" --pad 3 --set chordGap2=0.05 --tail 0.1 -o "$work/pad.wav" >/dev/null && [ -s "$work/pad.wav" ] \
     || { echo "FAIL (pad): no WAV written"; failures=$((failures + 1)); }
 "$render" --list-sounds | grep -q "Outbound Carrier" || { echo "FAIL (list): sound 0 missing"; failures=$((failures + 1)); }
+
+# The user library: read from the data home (subfolders too), every file listed, the bad ones with why.
+library="$work/data/Yelvo Audio/Celvane/Sounds"
+mkdir -p "$library/Drums"
+: >"$library/Empty.clv"
+printf '<Celvane version="4"><PARAM id=' >"$library/Drums/Broken.clv"
+printf '<Other/>' >"$library/Foreign.clv"
+listing=$(HOME="$work/home" XDG_DATA_HOME="$work/data" "$render" --list-sounds --user)
+for expected in "# $library" "Empty  (unreadable: an empty file)" "Broken  (unreadable: damaged" "Foreign  (unreadable: not a Celvane sound)"; do
+    grep -qF -- "$expected" <<<"$listing" || { echo "FAIL (user list): no \"$expected\""; echo "$listing"; failures=$((failures + 1)); }
+done
+HOME="$work/home" XDG_DATA_HOME="$work/data" "$render" --list-sounds --user | grep -q "Outbound Carrier" \
+    && { echo "FAIL (user list): lists the factory bank"; failures=$((failures + 1)); }
 [ "$("$render" --list-params | tail -n +2 | grep -vc '^ ')" -eq 250 ] || { echo "FAIL (list-params): not 250 parameters"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q '^rise  *Attack  *0.001..8 s  *0.006  *0.003$' || { echo "FAIL (list-params): rise row"; failures=$((failures + 1)); }
 "$render" --list-params | grep -q 'choices: 0 Free | 1 1/32 T' || { echo "FAIL (list-params): echoSync choices"; failures=$((failures + 1)); }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The snapshot tool's picture options: every module pair of the "Space" page, the orbit, the library
-# with a search and the focus pictures come out as distinct, non-blank pictures; bad values fail with usage.
+# with a search and with user sounds, the save panel and the focus pictures come out as distinct,
+# non-blank pictures; bad values fail with usage.
 set -u
 snapshot=$1
 work=$(mktemp -d)
@@ -14,6 +15,14 @@ for name in space-0 space-1 space-2 library; do
     [ -s "$work/$name.png" ] || { echo "FAIL: no $name.png"; failures=$((failures + 1)); }
 done
 [ ! -e "$work/space.png" ] || { echo "FAIL: space.png written beside the pairs"; failures=$((failures + 1)); }
+
+# The library with saved user sounds and the save panel are pictures of their own, unlike the others.
+if ! "$snapshot" --page steps --user-sounds --library "" --save-panel --out "$work/mine" --check >"$work/stdout"; then
+    echo "FAIL: pictures of the library with user sounds and of the save panel"; failures=$((failures + 1))
+fi
+for name in library save; do
+    [ -s "$work/mine/$name.png" ] || { echo "FAIL: no mine/$name.png"; failures=$((failures + 1)); }
+done
 
 for bad in "--space 3" "--space 0,x" "--orbit 120" "--orbit -5" "--library"; do
     # shellcheck disable=SC2086

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "content/Bank.h"
+#include "files/Lv2Preset.h"
 #include "files/Vst3Preset.h"
 #include "processor/CelvaneProcessor.h"
 
@@ -37,11 +38,7 @@ bool replaceFile (const juce::File& file, const juce::String& text)
     return replaceFile (file, content);
 }
 
-/** A one-line Turtle string literal. */
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n").replace ("\r", "\\r") + "\"";
-}
+using celvane::lv2Preset::quoted;
 
 /** Lower-case ASCII letters, digits and hyphens, for the URIs of the families' banks. */
 juce::String slug (const juce::String& text)

@@ -10,6 +10,7 @@
 #include "Output.h"
 #include "RenderOptions.h"
 #include "content/Bank.h"
+#include "content/UserSounds.h"
 #include "processor/CelvaneProcessor.h"
 #include "sequence/Patterns.h"
 
@@ -105,6 +106,27 @@ void listSounds()
                   << sounds[i].name << "\n";
 }
 
+/** The user library: each folder read, then one line per file (family, name, tags, file), or the
+    reason a file cannot be loaded. */
+void listUserSounds()
+{
+    namespace user = celvane::userSounds;
+    const auto folders = user::libraryFolders();
+    for (const auto& folder : folders)
+        std::cout << "# " << folder.getFullPathName() << (folder.isDirectory() ? "" : " (not made yet)") << "\n";
+    for (const auto& file : user::findFiles (folders))
+    {
+        const auto sound = user::inspect (file);
+        const auto family = sound.details.family.isNotEmpty() ? sound.details.family : juce::String (user::defaultFamily);
+        std::cout << family.paddedRight (' ', 18) << sound.name;
+        if (! sound.readable())
+            std::cout << "  (unreadable: " << sound.problem << ")";
+        else if (! sound.details.tags.isEmpty())
+            std::cout << "  [" << sound.details.tags.joinIntoString (" ") << "]";
+        std::cout << "  " << file.getFullPathName() << "\n";
+    }
+}
+
 bool applySettings (CelvaneProcessor& processor, const juce::Array<render::Setting>& settings, juce::String& error)
 {
     for (const auto& setting : settings)
@@ -196,9 +218,14 @@ int run (const juce::StringArray& arguments)
         std::cout << "celvane-render " << JucePlugin_VersionString << std::endl;
         return 0;
     }
+    if (options.userSounds && ! options.listSounds)
+        return fail ("--user lists your sounds and needs --list-sounds");
     if (options.listSounds)
     {
-        listSounds();
+        if (options.userSounds)
+            listUserSounds();
+        else
+            listSounds();
         return 0;
     }
     if (options.listParameters || options.listPatterns)

@@ -105,7 +105,7 @@ juce::String usage()
            "                      [--tuning FILE.scl] [--keymap FILE.kbm] [--a4 HZ]\n"
            "                      [--voice-mode poly|mono|legato] [--glide SECONDS] [--glide-mode always|legato]\n"
            "                      [--voices N] [--velocity-curve soft|linear|hard|fixed] [--fixed-velocity V]\n"
-           "                      [--list-sounds] [--list-params] [--list-patterns] [--version]\n"
+           "                      [--list-sounds [--user]] [--list-params] [--list-patterns] [--version]\n"
            "Plays a standard MIDI file (or a built-in demo phrase) through Celvane and writes a 24-bit WAV file.\n"
            "A MIDI file may hold at most " + juce::String (mostMidiEvents) + " events in at most "
            + juce::String (mostMidiFileBytes / (1024 * 1024)) + " MB. It plays as a host plays a song: its tempo map\n"
@@ -117,6 +117,7 @@ juce::String usage()
            "  --tail SECONDS      time rendered after the last event, 0..600 (default 3)\n"
            "  --sound NAME|INDEX  starts from a factory sound (see --list-sounds)\n"
            "  --clv FILE          applies a sound file\n"
+           "  --list-sounds --user  lists your sound library (family, name, tags, file)\n"
            "  --tuning FILE.scl   plays in a Scala scale (default 12-tone equal)\n"
            "  --keymap FILE.kbm   maps keys to the scale's degrees with a Scala keyboard map\n"
            "  --a4 HZ             master tune: the pitch of A4, 415..466 (default 440); any tuning moves with it\n"
@@ -201,6 +202,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
         }
         else if (argument == "--list-sounds")
             options.listSounds = true;
+        else if (argument == "--user")
+            options.userSounds = true;
         else if (argument == "--list-params")
             options.listParameters = true;
         else if (argument == "--list-patterns")

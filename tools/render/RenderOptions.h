@@ -34,6 +34,7 @@ struct Options
     double maxLengthSeconds = 3600.0; // longer renders are refused: a stray late event is no song
     celvane::PlaySettings play;  // voice mode, glide, voice count, velocity curve, A4
     bool listSounds = false;
+    bool userSounds = false;   // --list-sounds lists the user's library instead of the factory bank
     bool listParameters = false;
     bool listPatterns = false;
     bool version = false;

@@ -34,6 +34,8 @@ struct Options
     bool mpe = false;     // the session with MPE switched on (the header shows it)
     bool focus = false;   // the first control of each page with the focus ring and its tooltip
     bool controllers = false; // controllers learned to three controls, their marks, and the overview
+    bool userSounds = false; // a few saved user sounds (one unreadable) in the library
+    bool savePanel = false;  // also save.png: the save panel open on the loaded sound
     bool check = false;
     bool help = false;
 };
@@ -46,7 +48,7 @@ juce::String usage()
     return "usage: celvane-snapshot [--size WxH] [--sound NAME|INDEX] [--page NAME|INDEX] [--space PAIRS]\n"
            "                        [--orbit PERCENT] [--library QUERY] [--timing] [--playing] [--out FOLDER]\n"
            "                        [--tuning FILE.scl] [--silent] [--play] [--mpe] [--focus] [--controllers]\n"
-           "                        [--check]\n"
+           "                        [--user-sounds] [--save-panel] [--check]\n"
            "  --size     window size in pixels (default 980x660; 1470x990 shows it at 1.5 x)\n"
            "  --sound    factory sound by name or bank index (default: the first)\n"
            "  --page     layers, motion, space, chords, strike or steps, or 0..5 (default: all six)\n"
@@ -65,6 +67,8 @@ juce::String usage()
            "             file names end in -focus\n"
            "  --controllers  Low-pass, Foundation and Pattern swing with learned controllers (their marks\n"
            "             show), and also controllers.png: the MIDI controllers overview\n"
+           "  --user-sounds  a few saved sounds of the user's (one of them damaged) in the library\n"
+           "  --save-panel   also save.png: the panel that saves the sound to the library\n"
            "  --out      folder for the PNG files <page>.png (default: the current folder)\n"
            "  --check    fail unless every image has content and no two images look alike\n"
            "The pictures use an empty temporary user folder: no user sounds or favourites are read.\n";
@@ -102,6 +106,10 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
             options.focus = true;
         else if (argument == "--controllers")
             options.controllers = true;
+        else if (argument == "--user-sounds")
+            options.userSounds = true;
+        else if (argument == "--save-panel")
+            options.savePanel = true;
         else if (argument == "--silent")
             options.silent = true;
         else if (argument == "--playing")
@@ -357,6 +365,29 @@ int run (const Options& options)
         processor.controllers.apply (settings);
     }
 
+    if (options.userSounds)
+    {
+        // Saved the way the save panel saves, from a few factory sounds; then one damaged file.
+        const struct
+        {
+            int sound;
+            const char* name;
+            celvane::userSounds::Details details;
+        } saved[] = {
+            { 40, "Harbour Glass", { "Night pads", "Soft glass over a slow tide", "", { "misty", "wide" } } },
+            { 12, "Cellar Pluck", { "Signal plucks", "Short and dry, for fast patterns", "", { "dry", "tight" } } },
+            { 70, "Basement Kick", { "My drums", "Round kick with a long tail", "", { "808", "deep" } } },
+        };
+        CelvaneProcessor maker;
+        for (const auto& sound : saved)
+        {
+            maker.factory (sound.sound);
+            maker.writePatch (celvane::userSounds::fileFor (sound.name), sound.details);
+        }
+        celvane::userSounds::fileFor ("Broken Copy").replaceWithText ("<Celvane version=\"4\"><PARAM");
+        processor.readPatch (celvane::userSounds::fileFor ("Harbour Glass"));
+        processor.parameters.getParameter ("cutoff")->setValueNotifyingHost (0.3f); // edited: "Harbour Glass *"
+    }
     if (options.silent)
         celvane::audioOutput::provide ({ [] { return false; }, [] {} });
 
@@ -437,6 +468,16 @@ int run (const Options& options)
                 open->triggerClick();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
             shoot ("play");
+            if (auto* close = dynamic_cast<juce::Button*> (editor.findChildWithID ("play")))
+                close->triggerClick();
+        }
+
+        if (options.savePanel && ! failed)
+        {
+            if (auto* save = dynamic_cast<juce::Button*> (editor.findChildWithID ("save")))
+                save->triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            shoot ("save");
         }
     }
     if (failed)
