@@ -179,6 +179,12 @@ CelvaneEditor::CelvaneEditor (CelvaneProcessor& owner)
         if (playButton.isShowing())
             playButton.grabKeyboardFocus();
     };
+    // The learned controllers' overview is one of the play settings' MIDI matters, so it opens from there too.
+    playPanel.onShowControllers = [this]
+    {
+        playPanel.close();
+        showControllers (true);
+    };
     addAndMakeVisible (playButton);
     addChildComponent (playPanel);
     addChildComponent (mpeBadge);

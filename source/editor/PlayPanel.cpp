@@ -79,6 +79,16 @@ PlayPanel::PlayPanel (CelvaneProcessor& owner, EditHistory& edits) : processor (
     closeButton.setTooltip ("Closes the panel (Escape)");
     closeButton.onClick = [this] { close(); };
     addAndMakeVisible (closeButton);
+
+    controllersButton.setButtonText ("MIDI controllers...");
+    controllersButton.setTitle ("MIDI controllers");
+    controllersButton.setTooltip ("Every control a MIDI controller is learned to, with Forget for each and Forget all");
+    controllersButton.onClick = [this]
+    {
+        if (onShowControllers)
+            onShowControllers();
+    };
+    addAndMakeVisible (controllersButton);
     refresh();
     for (auto* slider : { &voices, &glide, &fixedVelocity, &a4, &memberBend, &bend })
         slider->updateText(); // in their own units, set after the sliders were made
@@ -244,6 +254,7 @@ void PlayPanel::resized()
     place (mpe, leftColumn, midiRow, controlWidth);
     place (memberBend, rightColumn, midiRow);
     place (bend, rightColumn, midiRow + rowStep);
+    place (controllersButton, leftColumn, midiRow + rowStep);
     closeButton.setBounds (getWidth() - 24 - 72, 12, 72, 28);
 }
 

@@ -27,6 +27,8 @@ public:
 
     /** Called after the panel closed itself (Escape or its close button). */
     std::function<void()> onClose;
+    /** Called by the "MIDI controllers..." button: the owner shows its overview of learned controllers. */
+    std::function<void()> onShowControllers;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -49,7 +51,7 @@ public:
     // The controls, public for tests (which drive them as a user does).
     juce::ComboBox voiceMode, glideMode, velocityCurve, mpe;
     juce::Slider voices, glide, fixedVelocity, a4, memberBend, bend;
-    juce::TextButton closeButton;
+    juce::TextButton closeButton, controllersButton;
 
 private:
     void timerCallback() override { refresh(); }

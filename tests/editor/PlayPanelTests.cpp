@@ -36,7 +36,7 @@ struct PlayWindow : testing::Test
     std::vector<juce::Component*> controls()
     {
         return { &panel.voiceMode, &panel.voices, &panel.glide, &panel.glideMode, &panel.velocityCurve,
-                 &panel.fixedVelocity, &panel.a4, &panel.mpe, &panel.memberBend, &panel.bend, &panel.closeButton };
+                 &panel.fixedVelocity, &panel.a4, &panel.mpe, &panel.memberBend, &panel.bend, &panel.controllersButton, &panel.closeButton };
     }
 };
 } // namespace
@@ -59,6 +59,16 @@ TEST_F (PlayWindow, TheHeaderButtonOpensItAndEscapeClosesIt)
     pump();
     EXPECT_FALSE (panel.isVisible()) << "the button toggles";
     EXPECT_FALSE (probe.playButton().getToggleState());
+}
+
+TEST_F (PlayWindow, TheLearnedControllersOverviewOpensFromTheMidiSettings)
+{
+    panel.controllersButton.triggerClick();
+    pump();
+    EXPECT_FALSE (panel.isVisible()) << "the overview takes the panel's place";
+    EXPECT_TRUE (probe.controllers().isVisible());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (probe.controllers().isVisible());
 }
 
 TEST_F (PlayWindow, EveryControlHasATitleAndATooltip)
