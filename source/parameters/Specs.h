@@ -13,7 +13,7 @@ struct Spec
     const char* id;
     const char* name;
     const char* unit;
-    const char* description;
+    const char* description; // the parameter's one plain sentence; read it through sentence()
     float minimum;
     float maximum;
     float defaultValue;
