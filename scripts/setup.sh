@@ -14,6 +14,7 @@ test_packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth clang libclang-rt-14-dev
     libebur128-dev python3-mido locales lilv-utils sordi lv2-dev
+    chromium opus-tools pngquant
 )
 
 case "${1:-test}" in

@@ -198,7 +198,7 @@ juce::String patternsTable()
                 continue;
             }
             html << "<li><b>" << noteName (pattern.root + step.pitch + 12 * step.octave) << "</b> " << step.velocity
-                 << "<br>" << step.gate << " %" << (step.repeats > 1 ? " ×" + juce::String (step.repeats) : juce::String())
+                 << "<br>" << step.gate << " %" << (step.repeats > 1 ? " x" + juce::String (step.repeats) : juce::String())
                  << "</li>\n";
         }
         html << "</ol>\n";

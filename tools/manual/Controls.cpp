@@ -243,7 +243,7 @@ juce::String Instrument::rangeOf (const juce::RangedAudioParameter& parameter) c
         juce::StringArray items;
         for (const auto& name : names)
             items.add (escaped (name));
-        return "<span class=\"choices\">" + items.joinIntoString (" · ") + "</span>";
+        return "<span class=\"choices\">" + items.joinIntoString (", ") + "</span>";
     }
     const auto& range = parameter.getNormalisableRange();
     auto text = number (range.start) + " to " + number (range.end);

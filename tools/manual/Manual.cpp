@@ -66,8 +66,8 @@ bool parse (const juce::StringArray& arguments, Options& options, juce::String& 
     return true;
 }
 
-/** The page's contents list: every h2 with an id, and the h3s below it, families of sounds left out
-    (the sounds section lists those itself). */
+/** The page's contents list: every h2 with an id, and the h3s below it; the list's own heading and the
+    families of sounds (the sounds section lists those itself) left out. */
 juce::String contents (const juce::String& page)
 {
     juce::String html = "<ol class=\"contents\">\n";
@@ -79,7 +79,7 @@ juce::String contents (const juce::String& page)
             continue;
         const int idStart = at + 8;
         const auto id = page.substring (idStart, page.indexOfChar (idStart, '"'));
-        if (id.startsWith ("family-"))
+        if (id.startsWith ("family-") || id == "contents")
             continue;
         const int textStart = page.indexOfChar (at, '>') + 1;
         const auto text = page.substring (textStart, page.indexOf (textStart, "</h"));
