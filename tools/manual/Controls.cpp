@@ -307,7 +307,8 @@ juce::String Instrument::pads()
     {
         const auto& first = *parameters.getParameter (celvane::Harmony::padId (shape, 0));
         html << "<tr><td>" << escaped (first.getName (64).fromFirstOccurrenceOf ("1 ", false, false)) << "<br><code>"
-             << escaped (celvane::Harmony::padId (shape, 0).dropLastCharacters (1)) << "1..8</code></td><td>"
+             << escaped (celvane::Harmony::padId (shape, 0)) << " .. "
+             << escaped (celvane::Harmony::padId (shape, celvane::Harmony::numPads - 1)) << "</code></td><td>"
              << rangeOf (first) << "</td><td>" << escaped (sentenceOf (first.getParameterID())) << "</td></tr>\n";
     }
     html << "</table></div>\n<div class=\"wide\"><table class=\"grid\">\n<tr><th>Pad</th><th>Degree</th><th>Chord</th>"
