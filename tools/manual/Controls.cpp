@@ -7,7 +7,6 @@
 
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
-#include "files/UserData.h"
 #include "harmony/Harmony.h"
 #include "parameters/Sentences.h"
 #include "processor/CelvaneProcessor.h"
@@ -139,11 +138,10 @@ const juce::String tableHead = "<div class=\"wide\"><table class=\"controls\">\n
 } // namespace
 
 Instrument::Instrument()
+    : userFolder ("celvane-manual"),
+      // A fresh, empty user folder: nothing of the user's own reaches the manual.
+      userData (std::make_unique<celvane::userData::ScopedRoot> (userFolder.getFile()))
 {
-    // A fresh, empty user folder: nothing of the user's own reaches the manual.
-    static const juce::TemporaryFile userFolder { "celvane-manual" };
-    static const celvane::userData::ScopedRoot userData { userFolder.getFile() };
-
     processor = std::make_unique<CelvaneProcessor>();
     CelvaneEditor window (*processor);
     window.setSize (CelvaneEditor::designWidth, CelvaneEditor::designHeight);

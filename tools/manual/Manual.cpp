@@ -1,7 +1,8 @@
 // celvane-manual: writes the user's manual, one HTML page, from the hand-written fragments in
 // docs/manual/src and the tables of the code. A fragment asks for a generated part with a marker
-// comment, <!--@name argument-->; the pictures and sounds the page shows are made by
+// comment, <!--@name argument--> (a README section: <!--@readme "## HEADING" until "LINE START"-->); the pictures and sounds the page shows are made by
 // scripts/make-manual.sh, which also runs this. Needs a display (xvfb-run): it reads the window.
+#include <cstring>
 #include <iostream>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -77,7 +78,7 @@ juce::String contents (const juce::String& page)
         const auto level = page[at + 2];
         if ((level != '2' && level != '3') || ! page.substring (at + 3).startsWith (" id=\""))
             continue;
-        const int idStart = at + 8;
+        const int idStart = at + (int) std::strlen ("<hN id=\"");
         const auto id = page.substring (idStart, page.indexOfChar (idStart, '"'));
         if (id.startsWith ("family-") || id == "contents")
             continue;
@@ -174,7 +175,17 @@ int run (const Options& options)
         else if (name == "version")
             page << JucePlugin_VersionString;
         else if (name == "readme")
-            page << manual::markdownSection (readme, argument, error);
+        {
+            // "HEADING" [until "START OF A LINE"]
+            juce::StringArray words;
+            words.addTokens (body, " ", "\"");
+            words.removeEmptyStrings();
+            const auto until = words.size() == 4 && words[2] == "until" ? words[3].unquoted() : juce::String();
+            if (words.size() != 2 && until.isEmpty())
+                error = "a README marker takes a heading and perhaps until \"TEXT\": <!--@" + body + "-->";
+            else
+                page << manual::markdownSection (readme, words[1].unquoted(), until, error);
+        }
         else if (name == "count" && counts.count (argument) > 0)
             page << counts.at (argument);
         else

@@ -1,3 +1,5 @@
+// A small reader of the README's Markdown: headings, paragraphs, tables, lists, code blocks and the inline
+// forms; enough for the sections the manual quotes, nothing more.
 #include "Markdown.h"
 
 namespace manual
@@ -102,7 +104,8 @@ juce::String inlineMarkdown (const juce::String& text)
     return html;
 }
 
-juce::String markdownSection (const juce::String& markdown, const juce::String& heading, juce::String& error)
+juce::String markdownSection (const juce::String& markdown, const juce::String& heading, const juce::String& until,
+                             juce::String& error)
 {
     const auto lines = juce::StringArray::fromLines (markdown);
     const int start = lines.indexOf (heading);
@@ -123,7 +126,7 @@ juce::String markdownSection (const juce::String& markdown, const juce::String& 
     for (int i = start + 1; i < lines.size(); ++i)
     {
         const auto line = lines[i];
-        if (headingLevel (line) > 0)
+        if (headingLevel (line) > 0 || (until.isNotEmpty() && line.startsWith (until)))
             break;
         if (line.startsWith ("```"))
         {

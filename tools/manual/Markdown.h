@@ -14,7 +14,8 @@ juce::String escaped (const juce::String& text);
 juce::String inlineMarkdown (const juce::String& text);
 
 /** The text under the heading line heading (with its #s, "### MIDI it answers") as HTML, up to the next
-    heading of any level: paragraphs, tables, lists and code blocks. Pictures are left out. Empty, with
-    error set, when there is no such heading. */
-juce::String markdownSection (const juce::String& markdown, const juce::String& heading, juce::String& error);
+    heading of any level or the first line that starts with until (when not empty): paragraphs, tables,
+    lists and code blocks. Pictures are left out. Empty, with error set, when there is no such heading. */
+juce::String markdownSection (const juce::String& markdown, const juce::String& heading, const juce::String& until,
+                              juce::String& error);
 } // namespace manual

@@ -9,6 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "files/UserData.h"
+
 class CelvaneProcessor;
 
 namespace manual
@@ -42,6 +44,8 @@ private:
     juce::String rangeOf (const juce::RangedAudioParameter& parameter) const;
     juce::String cell (const juce::RangedAudioParameter& parameter);
 
+    juce::TemporaryFile userFolder;
+    std::unique_ptr<celvane::userData::ScopedRoot> userData;
     std::unique_ptr<CelvaneProcessor> processor;
     std::map<juce::String, juce::StringArray> viewControls; // view key -> parameter ids, in reading order
     std::map<juce::String, juce::String> viewTitles;
