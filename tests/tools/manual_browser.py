@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The manual as a reader's browser shows it: headless Chromium opens the page at 1280 and at 420 pixels
 wide and, once everything has loaded, checks that every picture decoded, every sound can play, every
-in-page link finds its target and nothing needs sideways scrolling; it saves a screenshot of each width.
+in-page link finds its one target and nothing needs sideways scrolling; it saves a screenshot of each width.
 Chromium is driven over its DevTools pipe (file descriptors 3 and 4), so only the standard library is
 needed.   usage: manual_browser.py PAGE.html SCREENSHOT_FOLDER"""
 import base64
@@ -35,6 +35,7 @@ CHECK = r"""(() => {
     brokenAudios: audios.filter(a => a.error || (a.readyState >= 1 && !(a.duration > 0))).map(a => a.getAttribute('src')),
     links: links.length,
     brokenLinks: links.map(a => a.getAttribute('href')).filter(h => !document.getElementById(decodeURIComponent(h.slice(1)))),
+    duplicateIds: [...document.querySelectorAll('[id]')].map(e => e.id).filter((id, i, all) => all.indexOf(id) !== i),
     scrollWidth: doc.scrollWidth,
     clientWidth: doc.clientWidth,
     tooWide: wide,
@@ -57,8 +58,11 @@ class Browser:
                  "--autoplay-policy=no-user-gesture-required"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+        # Everything Chromium keeps (caches, certificate store) goes into the temporary profile, never
+        # the user's home.
+        home = {name: profile for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME")}
         self.process = subprocess.Popen(["chromium"] + flags + ["about:blank"], preexec_fn=pipes, close_fds=False,
-                                        stdout=subprocess.DEVNULL, stderr=log)
+                                        env=dict(os.environ, **home), stdout=subprocess.DEVNULL, stderr=log)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.next_id = 0
@@ -124,7 +128,7 @@ def look(browser, url, width, screenshot):
         faults.append("no pictures")
     if state["audios"] == 0:
         faults.append("no sounds")
-    for name in ("brokenImages", "brokenAudios", "brokenLinks"):
+    for name in ("brokenImages", "brokenAudios", "brokenLinks", "duplicateIds"):
         if state[name]:
             faults.append(f"{name}: {', '.join(state[name][:10])}")
     if state["scrollWidth"] > state["clientWidth"]:
