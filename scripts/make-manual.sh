@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCELVANE_TESTS=OFF -DCELVANE_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target celvane-manual celvane-snapshot celvane-render -j"$(nproc)" >/dev/null
 
 manual=docs/manual
