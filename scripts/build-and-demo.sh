@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the plug-ins, the standalone application and the renderer (no tests), installs the VST3
-# and LV2 into the user's plug-in folders, renders a demo and prints where everything is.
+# and LV2 into the user's plug-in folders, renders a demo and prints where everything is, the manual too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
@@ -48,3 +48,4 @@ echo "VST3 installed: $HOME/.vst3/Celvane.vst3 (factory presets in $vst3Presets)
 echo "LV2 installed:  $HOME/.lv2/Celvane.lv2"
 echo "Standalone:     $(pwd)/$artefacts/Standalone/Celvane"
 echo "Demo rendered:  $demo"
+echo "Manual:         $(pwd)/docs/manual/index.html (open it in a browser)"

@@ -14,7 +14,7 @@ test_packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth libxtst-dev clang libclang-rt-14-dev
     libebur128-dev python3-mido locales lilv-utils sordi lv2-dev
-    ardour
+    ardour chromium opus-tools pngquant
 )
 
 case "${1:-test}" in
