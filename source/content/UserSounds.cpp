@@ -3,6 +3,7 @@
 #include "UserSounds.h"
 
 #include "../files/UserData.h"
+#include "../files/Utf8.h"
 #include "../files/XmlFiles.h"
 #include "../parameters/Specs.h"
 #include "../sequence/Sequence.h"
@@ -152,7 +153,7 @@ namespace
 juce::String nameOf (const char* bytes)
 {
     const auto length = (int) std::strlen (bytes);
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+    if (celvane::utf8::isWellFormed (bytes, (size_t) length))
         return juce::String::fromUTF8 (bytes, length);
     juce::String name;
     for (int i = 0; i < length; ++i)

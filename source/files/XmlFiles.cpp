@@ -1,4 +1,5 @@
 #include "XmlFiles.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -268,7 +269,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes, int 
     }
     if (numBytes == 0 || std::memchr (text, 0, numBytes) != nullptr)
         return nullptr;
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+    if (! celvane::utf8::isWellFormed (text, numBytes))
         return nullptr;
     if (! parserCanRead (text, numBytes, maximumElements))
         return nullptr;

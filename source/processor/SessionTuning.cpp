@@ -2,6 +2,7 @@
 // table are the tuning folder's.
 #include "SessionTuning.h"
 
+#include "../files/Utf8.h"
 #include "CelvaneProcessor.h"
 
 #include <cstring>
@@ -76,7 +77,7 @@ bool SessionTuning::loadText (const juce::File& file, juce::String& text, juce::
         reason = file.getFileName() + " is not a text file";
         return false;
     }
-    if (juce::CharPointer_UTF8::isValidString (data, length))
+    if (celvane::utf8::isWellFormed (data, (size_t) length))
     {
         text = juce::String::fromUTF8 (data, length);
         return true;

@@ -187,6 +187,8 @@ TEST (TuningSession, FilesThatWouldSilenceKeysAreRefusedNamingTheLine)
         { "period-1e308.scl", nullptr, "period-1e308.scl, line 3: " },
         { "empty.scl", nullptr, "empty.scl, line 1: the file is empty" },
         { nullptr, "empty.scl", "empty.scl, line 1: the file is empty" },
+        // An overlong carriage return is not UTF-8: read as Latin-1, the reason stays one line.
+        { nullptr, "overlong-return.kbm", "overlong-return.kbm, line 1: " },
     };
     for (const auto& c : cases)
     {

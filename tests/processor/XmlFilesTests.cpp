@@ -23,6 +23,12 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
     hidden += "/>";
     const Case cases[] = {
         { "not UTF-8 (read past the end)", std::string ("\n\xbcT\xfc") },
+        // The framework decodes these overlong forms to the plain character, past every byte-level check.
+        { "an overlong '<' opens a hidden element", std::string ("<Celvane a=\"\xc0\xbcb/\xc0\xbe\"/>") },
+        { "an overlong line break", std::string ("<Celvane a=\"\xc0\x8a\"/>") },
+        { "a surrogate half", std::string ("<Celvane a=\"\xed\xa0\x80\"/>") },
+        { "above U+10FFFF", std::string ("<Celvane a=\"\xf4\x90\x80\x80\"/>") },
+        { "a sequence cut short", std::string ("<Celvane a=\"\xe2\x82\"/>") },
         { "zero byte hides the rest", std::string ("<Celvane/>\0<x/>", 15) },
         { "nesting deep enough to overflow the stack", deep },
         { "instruction followed by text (never returns)", "<CelvanePattern><?pi?>text</CelvanePattern>" },
@@ -43,10 +49,10 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
 TEST (XmlFiles, ReadsWhatTheInstrumentWrites)
 {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a comment -->\n"
-                             "<Celvane version=\"4\" sound=\"Caf\xc3\xa9 &#38; &#x41;\"><PARAM id=\"cutoff\" value=\"2200\"/><![CDATA[x]]></Celvane>";
+                             "<Celvane version=\"4\" sound=\"Caf\xc3\xa9 &#38; &#x41; \xe2\x82\xac \xf0\x9d\x84\x9e\"><PARAM id=\"cutoff\" value=\"2200\"/><![CDATA[x]]></Celvane>";
     auto xml = celvane::xml::parse (text.data(), text.size(), 8);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("sound"), juce::String::fromUTF8 ("Caf\xc3\xa9 & A"));
+    EXPECT_EQ (xml->getStringAttribute ("sound"), juce::String::fromUTF8 ("Caf\xc3\xa9 & A \xe2\x82\xac \xf0\x9d\x84\x9e"));
     EXPECT_EQ (celvane::xml::parse (text.data(), text.size(), 1), nullptr) << "more elements than allowed";
 
     // 64 attributes per element are read (a chord bank's root has 15), on every element of the text.
