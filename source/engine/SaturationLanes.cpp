@@ -53,13 +53,21 @@ namespace
     #endif
     }
 
+    // The soft clip z / sqrt (z^2 + 1) averaged over one sample interval of the linearly interpolated
+    // input from a to b: its antiderivative sqrt (z^2 + 1) differenced, in the form (a + b) / (sqrt (a^2 +
+    // 1) + sqrt (b^2 + 1)), which stays exact where a and b meet and needs no special case.
+    inline float clipBetween (float a, float b) noexcept
+    {
+        return (a + b) / (__builtin_sqrtf (a * a + 1.0f) + __builtin_sqrtf (b * b + 1.0f));
+    }
+
     void saturate (const Filters& filters, const Settings& settings, const float* __restrict x, History& history,
-                   float* __restrict out, int n) noexcept
+                   float* __restrict out, int n, bool quad) noexcept
     {
         constexpr int padded = maxChunk + width;
         const int vectorEnd = (n + width - 1) / width * width;
 
-        // Upsampled by two: the even phase through the half-band's 12 taps, the odd one the input itself.
+        // Upsampled by two: the even phase through the half-band's taps, the odd one the input itself.
         alignas (32) float driven[upHistory + padded] {};
         std::copy (history.up, history.up + upHistory, driven);
         for (int i = 0; i < n; ++i)
@@ -78,38 +86,113 @@ namespace
             store (even + i, sum);
             store (odd + i, load (newest - oddPhaseDelay));
         }
+        // The same signal in time order at twice the rate, behind what the last chunks left.
+        float upsampled[doubleHistory + 2 * maxChunk];
+        std::copy (history.upsampled, history.upsampled + doubleHistory, upsampled);
+        for (int i = 0; i < n; ++i)
+        {
+            upsampled[doubleHistory + 2 * i] = even[i];
+            upsampled[doubleHistory + 2 * i + 1] = odd[i];
+        }
+        std::copy (upsampled + 2 * n, upsampled + 2 * n + doubleHistory, history.upsampled);
+        const float* const now = upsampled + doubleHistory; // now[m]: sample m of this chunk at twice the rate
 
-        // The soft clip z / sqrt (z^2 + 1) averaged over each sample interval of the linearly interpolated
-        // input: its antiderivative sqrt (z^2 + 1) differenced, in the form (a + b) / (sqrt (a^2 + 1) +
-        // sqrt (b^2 + 1)), which stays exact where a and b meet and needs no special case. The even
-        // sample's neighbour is the odd one before it; the bias alone is taken off before the decimator,
-        // so silence in is exactly silence in its memory.
+        // Which clip runs: the blend moves once the second stage has filled its memory.
+        const bool fadeInProgress = quad ? history.blend < 1.0f : history.blend > 0.0f;
+        const bool doubleNeeded = ! quad || history.blend < 1.0f;
+        const bool quadNeeded = quad || history.blend > 0.0f;
+
         constexpr int half = downHistory / 2;
         alignas (32) float clippedEven[half + padded], clippedOdd[half + padded];
         std::copy (history.down, history.down + half, clippedEven);
         std::copy (history.down + half, history.down + downHistory, clippedOdd);
+
+        if (doubleNeeded)
         {
+            // The clip at twice the rate on the signal doubleDelay samples back; the bias alone is taken off
+            // before the decimator, so silence in is exactly silence in its memory. The even sample's
+            // neighbour is the odd one before it.
+            alignas (32) float evenLate[padded], oddLate[padded];
+            for (int i = 0; i < n; ++i)
+            {
+                evenLate[i] = now[2 * i - doubleDelay];
+                oddLate[i] = now[2 * i + 1 - doubleDelay];
+            }
+            for (int i = n; i < vectorEnd; ++i)
+                evenLate[i] = oddLate[i] = 0.0f;
             // The odd samples biased, with their roots, one place later: the even samples' neighbours.
             alignas (32) float oddBefore[padded + 1], rootBefore[padded + 1];
             const Vec one = broadcast (1.0f);
-            oddBefore[0] = history.last + settings.bias[0];
+            oddBefore[0] = now[-1 - doubleDelay] + settings.bias[0];
             rootBefore[0] = __builtin_sqrtf (oddBefore[0] * oddBefore[0] + 1.0f);
             for (int i = 0; i < vectorEnd; i += width)
             {
-                const Vec o = load (odd + i) + load (settings.bias + i);
+                const Vec o = load (oddLate + i) + load (settings.bias + i);
                 store (oddBefore + 1 + i, o);
                 store (rootBefore + 1 + i, squareRoot (o * o + one));
             }
             for (int i = 0; i < vectorEnd; i += width)
             {
-                const Vec e = load (even + i) + load (settings.bias + i), alone = load (settings.biasAlone + i);
+                const Vec e = load (evenLate + i) + load (settings.bias + i), alone = load (settings.biasAlone + i);
                 const Vec o = load (oddBefore + 1 + i), rootO = load (rootBefore + 1 + i);
                 const Vec rootE = squareRoot (e * e + one);
                 store (clippedEven + half + i, (e + load (oddBefore + i)) / (rootE + load (rootBefore + i)) - alone);
                 store (clippedOdd + half + i, (o + e) / (rootO + rootE) - alone);
             }
-            history.last = odd[n - 1];
         }
+
+        if (quadNeeded)
+        {
+            // The second stage: up to four times the rate (the odd phase the signal itself), the clip there,
+            // and back to twice the rate, where sample m takes the clipped samples up to 2m.
+            constexpr int kept = quadDownTaps - 1;
+            float clipped[kept + 4 * maxChunk];
+            std::copy (history.quadClipped, history.quadClipped + kept, clipped);
+            float previous = history.quadLast;
+            for (int m = 0; m < 2 * n; ++m)
+            {
+                float sum = 0.0f;
+                for (int j = 0; j < quadEvenTaps / 2; ++j)
+                    sum += filters.quadEven[j] * (now[m - j] + now[m - (quadEvenTaps - 1 - j)]);
+                const float bias = settings.bias[m / 2], alone = settings.biasAlone[m / 2];
+                const float evenSample = sum + bias, oddSample = now[m - quadOddDelay] + bias;
+                clipped[kept + 2 * m] = clipBetween (previous + bias, evenSample) - alone;
+                clipped[kept + 2 * m + 1] = clipBetween (evenSample, oddSample) - alone;
+                previous = now[m - quadOddDelay];
+            }
+            history.quadLast = previous;
+            std::copy (clipped + 4 * n, clipped + 4 * n + kept, history.quadClipped);
+
+            // Back to twice the rate, blended with the clip at twice the rate.
+            float blend = history.blend;
+            int run = history.quadRun;
+            constexpr float step = 1.0f / (float) quadFade;
+            for (int m = 0; m < 2 * n; ++m)
+            {
+                const float* newest = clipped + kept + 2 * m;
+                float sum = 0.0f;
+                for (int k = 0; k < quadDownTaps / 2; ++k)
+                    sum += filters.quadDown[k] * (newest[-k] + newest[-(quadDownTaps - 1 - k)]);
+                if (fadeInProgress)
+                {
+                    if (quad)
+                    {
+                        if (run >= quadWarmUp)
+                            blend = std::min (blend + step, 1.0f);
+                        else
+                            ++run;
+                    }
+                    else
+                        blend = std::max (blend - step, 0.0f);
+                }
+                float& target = (m % 2 == 0 ? clippedEven : clippedOdd)[half + m / 2];
+                target = doubleNeeded ? target + (sum - target) * blend : sum;
+            }
+            history.blend = blend;
+            history.quadRun = quad ? run : 0;
+        }
+        else
+            history.quadRun = 0;
         std::copy (clippedEven + n, clippedEven + n + half, history.down);
         std::copy (clippedOdd + n, clippedOdd + n + half, history.down + half);
 
@@ -119,10 +202,10 @@ namespace
         {
             const float* evenNewest = clippedEven + half + i;
             const float* oddNewest = clippedOdd + half + i - 1;
-            // Tap k equals tap 26 - k: even tap 2q pairs with 2 (13 - q), odd tap 2q + 1 with 2 (12 - q) + 1,
-            // and the centre tap 13 stands alone.
-            Vec sum = broadcast (filters.down[half]) * load (oddNewest - half / 2);
-            for (int q = 0; q <= half / 2; ++q)
+            // Tap k equals tap 24 - k: even tap 2q pairs with 2 (12 - q), odd tap 2q + 1 with 2 (11 - q) + 1,
+            // and the centre tap 12 stands alone.
+            Vec sum = broadcast (filters.down[half]) * load (evenNewest - half / 2);
+            for (int q = 0; q < half / 2; ++q)
                 sum += broadcast (filters.down[2 * q]) * (load (evenNewest - q) + load (evenNewest - (half - q)));
             for (int q = 0; q < half / 2; ++q)
                 sum += broadcast (filters.down[2 * q + 1]) * (load (oddNewest - q) + load (oddNewest - (half - 1 - q)));
@@ -133,20 +216,20 @@ namespace
 #endif
 
 #if CELVANE_SATURATION_WIDTH == 4
-void saturateFourLanes (const Filters& filters, const Settings& settings, const float* x, History& history, float* out, int n) noexcept
+void saturateFourLanes (const Filters& filters, const Settings& settings, const float* x, History& history, float* out, int n, bool quad) noexcept
 {
-    saturate (filters, settings, x, history, out, n);
+    saturate (filters, settings, x, history, out, n, quad);
 }
 #elif CELVANE_SATURATION_WIDTH == 8
-void saturateEightLanes (const Filters& filters, const Settings& settings, const float* x, History& history, float* out, int n) noexcept
+void saturateEightLanes (const Filters& filters, const Settings& settings, const float* x, History& history, float* out, int n, bool quad) noexcept
 {
-    saturate (filters, settings, x, history, out, n);
+    saturate (filters, settings, x, history, out, n, quad);
 }
 #else
 // Built without AVX2 (another processor family): the four-lane loop stands in.
-void saturateEightLanes (const Filters& filters, const Settings& settings, const float* x, History& history, float* out, int n) noexcept
+void saturateEightLanes (const Filters& filters, const Settings& settings, const float* x, History& history, float* out, int n, bool quad) noexcept
 {
-    saturateFourLanes (filters, settings, x, history, out, n);
+    saturateFourLanes (filters, settings, x, history, out, n, quad);
 }
 #endif
 } // namespace celvane::saturationlanes
