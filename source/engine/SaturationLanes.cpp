@@ -74,7 +74,13 @@ namespace
             driven[upHistory + i] = x[i] * settings.drive[i];
         std::copy (driven + n, driven + n + upHistory, history.up);
 
-        alignas (32) float even[padded], odd[padded];
+        // The even and odd samples behind what the last chunks left (kept: keptPhase of each).
+        constexpr int keptPhase = doubleHistory / 2;
+        alignas (32) float evenAll[keptPhase + padded], oddAll[keptPhase + padded];
+        std::copy (history.even, history.even + keptPhase, evenAll);
+        std::copy (history.odd, history.odd + keptPhase, oddAll);
+        float* const even = evenAll + keptPhase;
+        float* const odd = oddAll + keptPhase;
         for (int i = 0; i < vectorEnd; i += width)
         {
             const float* newest = driven + upHistory + i;
@@ -86,16 +92,8 @@ namespace
             store (even + i, sum);
             store (odd + i, load (newest - oddPhaseDelay));
         }
-        // The same signal in time order at twice the rate, behind what the last chunks left.
-        float upsampled[doubleHistory + 2 * maxChunk];
-        std::copy (history.upsampled, history.upsampled + doubleHistory, upsampled);
-        for (int i = 0; i < n; ++i)
-        {
-            upsampled[doubleHistory + 2 * i] = even[i];
-            upsampled[doubleHistory + 2 * i + 1] = odd[i];
-        }
-        std::copy (upsampled + 2 * n, upsampled + 2 * n + doubleHistory, history.upsampled);
-        const float* const now = upsampled + doubleHistory; // now[m]: sample m of this chunk at twice the rate
+        std::copy (evenAll + n, evenAll + n + keptPhase, history.even);
+        std::copy (oddAll + n, oddAll + n + keptPhase, history.odd);
 
         // Which clip runs: the blend moves once the second stage has filled its memory.
         const bool fadeInProgress = quad ? history.blend < 1.0f : history.blend > 0.0f;
@@ -109,21 +107,17 @@ namespace
 
         if (doubleNeeded)
         {
-            // The clip at twice the rate on the signal doubleDelay samples back; the bias alone is taken off
-            // before the decimator, so silence in is exactly silence in its memory. The even sample's
-            // neighbour is the odd one before it.
-            alignas (32) float evenLate[padded], oddLate[padded];
-            for (int i = 0; i < n; ++i)
-            {
-                evenLate[i] = now[2 * i - doubleDelay];
-                oddLate[i] = now[2 * i + 1 - doubleDelay];
-            }
-            for (int i = n; i < vectorEnd; ++i)
-                evenLate[i] = oddLate[i] = 0.0f;
+            // The clip at twice the rate on the signal doubleDelay (5) samples back: even sample i is the
+            // odd one 3 before, odd sample i the even one 2 before. The bias alone is taken off before the
+            // decimator, so silence in is exactly silence in its memory. The even sample's neighbour is the
+            // odd one before it.
+            static_assert (doubleDelay == 5);
+            const float* const evenLate = odd - 3;
+            const float* const oddLate = even - 2;
             // The odd samples biased, with their roots, one place later: the even samples' neighbours.
             alignas (32) float oddBefore[padded + 1], rootBefore[padded + 1];
             const Vec one = broadcast (1.0f);
-            oddBefore[0] = now[-1 - doubleDelay] + settings.bias[0];
+            oddBefore[0] = oddLate[-1] + settings.bias[0];
             rootBefore[0] = __builtin_sqrtf (oddBefore[0] * oddBefore[0] + 1.0f);
             for (int i = 0; i < vectorEnd; i += width)
             {
@@ -143,6 +137,14 @@ namespace
 
         if (quadNeeded)
         {
+            // The signal in time order at twice the rate, now[m] sample m of this chunk.
+            float upsampled[doubleHistory + 2 * maxChunk];
+            for (int i = -keptPhase; i < n; ++i)
+            {
+                upsampled[doubleHistory + 2 * i] = even[i];
+                upsampled[doubleHistory + 2 * i + 1] = odd[i];
+            }
+            const float* const now = upsampled + doubleHistory;
             // The second stage: up to four times the rate (the odd phase the signal itself), the clip there,
             // and back to twice the rate, where sample m takes the clipped samples up to 2m.
             constexpr int kept = quadDownTaps - 1;

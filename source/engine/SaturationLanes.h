@@ -36,7 +36,8 @@ struct Filters
 struct History
 {
     float up[upHistory] {};              // the driven input's last samples
-    float upsampled[doubleHistory] {};   // the signal at twice the rate, oldest first
+    float even[doubleHistory / 2] {};    // the signal at twice the rate, its even samples, oldest first
+    float odd[doubleHistory / 2] {};     // and its odd ones
     float down[downHistory] {};          // the clipped samples, even ones then odd ones
     float quadClipped[quadDownTaps - 1] {}; // at four times the rate, oldest first
     float quadLast = 0.0f;                 // the last sample at four times the rate, the next one's neighbour
