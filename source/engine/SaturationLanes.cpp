@@ -53,14 +53,6 @@ namespace
     #endif
     }
 
-    // The soft clip z / sqrt (z^2 + 1) averaged over one sample interval of the linearly interpolated
-    // input from a to b: its antiderivative sqrt (z^2 + 1) differenced, in the form (a + b) / (sqrt (a^2 +
-    // 1) + sqrt (b^2 + 1)), which stays exact where a and b meet and needs no special case.
-    inline float clipBetween (float a, float b) noexcept
-    {
-        return (a + b) / (__builtin_sqrtf (a * a + 1.0f) + __builtin_sqrtf (b * b + 1.0f));
-    }
-
     void saturate (const Filters& filters, const Settings& settings, const float* __restrict x, History& history,
                    float* __restrict out, int n, bool quad) noexcept
     {
@@ -107,7 +99,10 @@ namespace
 
         if (doubleNeeded)
         {
-            // The clip at twice the rate on the signal doubleDelay (5) samples back: even sample i is the
+            // The soft clip z / sqrt (z^2 + 1) averaged over each sample interval of the linearly
+            // interpolated input: its antiderivative sqrt (z^2 + 1) differenced, in the form (a + b) /
+            // (sqrt (a^2 + 1) + sqrt (b^2 + 1)), which stays exact where a and b meet and needs no special
+            // case. At twice the rate it runs on the signal doubleDelay (5) samples back: even sample i is the
             // odd one 3 before, odd sample i the even one 2 before. The bias alone is taken off before the
             // decimator, so silence in is exactly silence in its memory. The even sample's neighbour is the
             // odd one before it.
@@ -137,33 +132,68 @@ namespace
 
         if (quadNeeded)
         {
-            // The signal in time order at twice the rate, now[m] sample m of this chunk.
-            float upsampled[doubleHistory + 2 * maxChunk];
-            for (int i = -keptPhase; i < n; ++i)
+            // The signal in time order at twice the rate, now[m] sample m of this chunk (padding included).
+            const int quadEnd = (2 * n + width - 1) / width * width;
+            constexpr int quadPadded = 2 * maxChunk + width;
+            float upsampled[doubleHistory + 2 * padded];
+            for (int i = -keptPhase; i < vectorEnd; ++i)
             {
                 upsampled[doubleHistory + 2 * i] = even[i];
                 upsampled[doubleHistory + 2 * i + 1] = odd[i];
             }
             const float* const now = upsampled + doubleHistory;
-            // The second stage: up to four times the rate (the odd phase the signal itself), the clip there,
-            // and back to twice the rate, where sample m takes the clipped samples up to 2m.
-            constexpr int kept = quadDownTaps - 1;
-            float clipped[kept + 4 * maxChunk];
-            std::copy (history.quadClipped, history.quadClipped + kept, clipped);
-            float previous = history.quadLast;
-            for (int m = 0; m < 2 * n; ++m)
+            alignas (32) float bias[quadPadded], alone[quadPadded];
+            for (int m = 0; m < quadEnd; ++m)
             {
-                float sum = 0.0f;
-                for (int j = 0; j < quadEvenTaps / 2; ++j)
-                    sum += filters.quadEven[j] * (now[m - j] + now[m - (quadEvenTaps - 1 - j)]);
-                const float bias = settings.bias[m / 2], alone = settings.biasAlone[m / 2];
-                const float evenSample = sum + bias, oddSample = now[m - quadOddDelay] + bias;
-                clipped[kept + 2 * m] = clipBetween (previous + bias, evenSample) - alone;
-                clipped[kept + 2 * m + 1] = clipBetween (evenSample, oddSample) - alone;
-                previous = now[m - quadOddDelay];
+                bias[m] = settings.bias[m / 2];
+                alone[m] = settings.biasAlone[m / 2];
             }
-            history.quadLast = previous;
-            std::copy (clipped + 4 * n, clipped + 4 * n + kept, history.quadClipped);
+
+            // The second stage: up to four times the rate (the odd phase the signal itself quadOddDelay
+            // back), the clip there, split into its even and odd samples, each even one's neighbour the
+            // odd one before it.
+            const Vec one = broadcast (1.0f);
+            alignas (32) float oddBefore[quadPadded + 1], rootBefore[quadPadded + 1];
+            oddBefore[0] = history.quadLast + bias[0];
+            rootBefore[0] = __builtin_sqrtf (oddBefore[0] * oddBefore[0] + 1.0f);
+            for (int m = 0; m < quadEnd; m += width)
+            {
+                const Vec o = load (now + m - quadOddDelay) + load (bias + m);
+                store (oddBefore + 1 + m, o);
+                store (rootBefore + 1 + m, squareRoot (o * o + one));
+            }
+            history.quadLast = now[2 * n - 1 - quadOddDelay];
+            constexpr int evenKept = quadDownTaps / 2 - 1, oddKept = quadDownTaps / 2;
+            static_assert (quadEvenTaps == 6 && evenKept == 5);
+            alignas (32) float evenAllClipped[evenKept + quadPadded], oddAllClipped[oddKept + quadPadded];
+            std::copy (history.quadEven, history.quadEven + evenKept, evenAllClipped);
+            std::copy (history.quadOdd, history.quadOdd + oddKept, oddAllClipped);
+            float* const evenClipped = evenAllClipped + evenKept;
+            float* const oddClipped = oddAllClipped + oddKept;
+            for (int m = 0; m < quadEnd; m += width)
+            {
+                const float* newest = now + m;
+                const Vec e = broadcast (filters.quadEven[0]) * (load (newest) + load (newest - 5))
+                            + broadcast (filters.quadEven[1]) * (load (newest - 1) + load (newest - 4))
+                            + broadcast (filters.quadEven[2]) * (load (newest - 2) + load (newest - 3))
+                            + load (bias + m);
+                const Vec rootE = squareRoot (e * e + one), a = load (alone + m);
+                store (evenClipped + m, (load (oddBefore + m) + e) / (load (rootBefore + m) + rootE) - a);
+                store (oddClipped + m, (e + load (oddBefore + 1 + m)) / (rootE + load (rootBefore + 1 + m)) - a);
+            }
+            std::copy (evenAllClipped + 2 * n, evenAllClipped + 2 * n + evenKept, history.quadEven);
+            std::copy (oddAllClipped + 2 * n, oddAllClipped + 2 * n + oddKept, history.quadOdd);
+
+            // Back to twice the rate: sample m is sum over k of quadDown[k] x clipped[2m - k], that is even
+            // tap 2p over the even samples p back and, equal to it, odd tap 11 - 2p over the odd ones 6 - p back.
+            alignas (32) float decimated[quadPadded];
+            for (int m = 0; m < quadEnd; m += width)
+            {
+                Vec sum = broadcast (filters.quadDown[0]) * (load (evenClipped + m) + load (oddClipped + m - 6));
+                for (int p = 1; p < quadDownTaps / 2; ++p)
+                    sum += broadcast (filters.quadDown[2 * p]) * (load (evenClipped + m - p) + load (oddClipped + m - 6 + p));
+                store (decimated + m, sum);
+            }
 
             // Back to twice the rate, blended with the clip at twice the rate.
             float blend = history.blend;
@@ -171,10 +201,7 @@ namespace
             constexpr float step = 1.0f / (float) quadFade;
             for (int m = 0; m < 2 * n; ++m)
             {
-                const float* newest = clipped + kept + 2 * m;
-                float sum = 0.0f;
-                for (int k = 0; k < quadDownTaps / 2; ++k)
-                    sum += filters.quadDown[k] * (newest[-k] + newest[-(quadDownTaps - 1 - k)]);
+                const float sum = decimated[m];
                 if (fadeInProgress)
                 {
                     if (quad)

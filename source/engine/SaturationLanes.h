@@ -39,7 +39,8 @@ struct History
     float even[doubleHistory / 2] {};    // the signal at twice the rate, its even samples, oldest first
     float odd[doubleHistory / 2] {};     // and its odd ones
     float down[downHistory] {};          // the clipped samples, even ones then odd ones
-    float quadClipped[quadDownTaps - 1] {}; // at four times the rate, oldest first
+    float quadEven[quadDownTaps / 2 - 1] {}; // the clipped samples at four times the rate, even ones
+    float quadOdd[quadDownTaps / 2] {};      // and odd ones, oldest first
     float quadLast = 0.0f;                 // the last sample at four times the rate, the next one's neighbour
     float blend = 0.0f;                    // 0: the clip at twice the rate; 1: at four times
     int quadRun = 0;                       // twice-rate samples the second stage has run since it started
