@@ -414,7 +414,8 @@ TEST (EngineSignalQuality, HardDrivenSaturationKeepsItsAliasesSixtyDecibelsDown)
 TEST (EngineSignalQuality, ThePhaseStrikeFadesBeforeItsSidebandsFold)
 {
     // The overtone alone at full phase strike, its strike held long: the sidebands of the keys whose
-    // fourth order crosses the Nyquist frequency (MIDI 93 to 100) once folded back at -47 dBc. With the
+    // fourth order crosses the Nyquist frequency (MIDI 93 to 100) once folded back at -47 dBc, and the
+    // fifth order's at -58 dBc around MIDI 96 at 48 kHz until the fade covered it too. With the
     // overtone and the modulator on whole ratios every sideband is a harmonic of the key, so whatever
     // lies between the harmonics came back from above.
     double worst = -300.0;
@@ -435,7 +436,7 @@ TEST (EngineSignalQuality, ThePhaseStrikeFadesBeforeItsSidebandsFold)
             for (double p : h.power)
                 harmonic += p;
             const double ratioDb = decibels (h.rest) - decibels (harmonic);
-            EXPECT_LE (ratioDb, -55.0) << "key " << key << " at " << rate << " Hz";
+            EXPECT_LE (ratioDb, -60.0) << "key " << key << " at " << rate << " Hz";
             worst = std::max (worst, ratioDb);
         }
     std::printf ("phase strike, MIDI 90 to 100 at 44.1 and 48 kHz: non-harmonic content at most %.1f dB\n", worst);
