@@ -1,5 +1,6 @@
-// The saturation stage of the colour modules: a soft clip run at twice the rate in its antiderivative
-// form, then the tone low-pass and a DC blocker. The blend with the dry signal is the chain's.
+// The saturation stage of the colour modules: a soft clip run at twice the rate (four times under a hard
+// drive at the top of the keyboard) in its antiderivative form, then the tone low-pass and a DC blocker.
+// The blend with the dry signal is the chain's.
 #include "Engine.h"
 
 #include "Lanes.h"
@@ -175,21 +176,12 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
             toneAt[i] = toneFrom + (tone - toneFrom) * rampShape[i];
     }
 
-    // Four times the rate only where twice would fold: a hard drive under a key high in the rate's band.
+    // Four times the rate only where twice would fold: a hard drive under a key high in the rate's band
+    // (its pitch as it sounds, tuned and bent).
     // Up to 18 dB of drive, or with every key below 0.12 of the rate, the clip at twice the rate keeps
     // what folds back more than 75 dB down (MIDI 112 at 44.1 kHz and 30 dB: -78 dBc).
-    bool quad = false;
-    if (std::max (previousValues[satDrive], values[satDrive]) > quadDriveDb)
-    {
-        float highest = 0.0f;
-        for (const auto& voice : voices)
-            if (voice.active)
-                highest = std::max (highest, voice.frequency);
-        for (const auto& voice : fadingVoices)
-            if (voice.active)
-                highest = std::max (highest, voice.frequency);
-        quad = highest > quadShareOfRate * sampleRate;
-    }
+    const bool quad = std::max (previousValues[satDrive], values[satDrive]) > quadDriveDb
+                   && highestVoiceHz > quadShareOfRate * sampleRate;
 
     alignas (32) float downsampled[2][maxChunkSamples];
     for (int c = 0; c < 2; ++c)

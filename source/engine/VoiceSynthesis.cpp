@@ -128,6 +128,7 @@ void Engine::renderVoices (float* left, float* right, int n)
             if (voice.active)
                 action (voice);
     };
+    highestVoiceHz = 0.0f;
     each ([&] (Voice& voice)
     {
 
@@ -141,6 +142,7 @@ void Engine::renderVoices (float* left, float* right, int n)
         if (ch.bendSemitones != 0.0f)
             f *= std::exp2 (ch.bendSemitones / 12.0f);
 
+        highestVoiceHz = std::max (highestVoiceHz, f);
         const int v = count;
         inputs.frequency[v] = f;
         inputs.seed[v] = voice.seed;
