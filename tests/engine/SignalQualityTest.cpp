@@ -478,7 +478,8 @@ TEST (EngineSignalQuality, SaturationLoopsOfFourAndEightLanesAgree)
 {
     if (! Engine::wideLanesAvailable())
         GTEST_SKIP() << "this processor runs only the four-lane loops";
-    // A chord through a hard, biased drive that moves while it sounds, in blocks that end mid-vector.
+    // A chord through a hard, biased drive that moves while it sounds, in blocks that end mid-vector; its
+    // top key takes the clip to four times the rate whenever the drive is hard, and back.
     auto sound = saturatedTone (24.0f);
     sound[sound::satBias] = 35.0f;
     for (int block : { 7, 32, 100 })
@@ -489,7 +490,7 @@ TEST (EngineSignalQuality, SaturationLoopsOfFourAndEightLanesAgree)
             auto values = sound;
             auto engine = makeEngine (values, 44100.0);
             engine->useWideLanes (wide == 1);
-            for (int key : { 45, 52, 57, 61 })
+            for (int key : { 45, 52, 57, 61, 120 })
                 engine->noteOn (0, key, 0.8f, key, (unsigned long long) key);
             for (int part = 0; part < 8; ++part)
             {
