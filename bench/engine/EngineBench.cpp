@@ -1,5 +1,6 @@
 // Engine cost at 48 kHz in 256- and 32-sample blocks: full polyphony with the default sound (also with every
-// voice gliding) and with every effect module on (also at 96 kHz), the effect chain alone, one voice and the idle engine. "realTime" is seconds of audio
+// voice gliding) and with every effect module on (also at 96 kHz), the effect chain alone, a hard drive
+// under low and top keys, one voice and the idle engine. "realTime" is seconds of audio
 // rendered per CPU second.
 #include "engine/Engine.h"
 #include "engine/EngineTestSupport.h"
@@ -23,13 +24,16 @@ constexpr double sampleRate = 48000.0;
 using celvane::testing::allEffectsSound;
 
 std::unique_ptr<Engine> engineWith (const SoundValues& values, int voices, double rate = sampleRate,
-                                    const celvane::PlaySettings& play = {})
+                                    const celvane::PlaySettings& play = {}, int firstKey = 36, int keyStep = 2)
 {
     auto engine = std::make_unique<Engine>();
     engine->prepare (rate, values, 0.0f);
     engine->play (play);
     for (int i = 0; i < voices; ++i)
-        engine->noteOn (i % 16, 36 + 2 * i, 0.5f + 0.02f * (float) i, 36 + 2 * i, (unsigned long long) i);
+    {
+        const int key = firstKey + keyStep * i;
+        engine->noteOn (i % 16, key, 0.5f + 0.02f * (float) i, key, (unsigned long long) i);
+    }
     // Past the attack and strike, into the steady state a held chord spends most of its time in.
     std::vector<float> left (256), right (256);
     for (int i = 0; i < (int) (rate / 240.0); ++i) // about 1.07 s
@@ -45,10 +49,10 @@ void report (benchmark::State& state, int blockSize, double rate = sampleRate)
 }
 
 void renderEngine (benchmark::State& state, const SoundValues& values, int voices, double rate = sampleRate,
-                   const celvane::PlaySettings& play = {})
+                   const celvane::PlaySettings& play = {}, int firstKey = 36, int keyStep = 2)
 {
     const int blockSize = (int) state.range (0);
-    auto engine = engineWith (values, voices, rate, play);
+    auto engine = engineWith (values, voices, rate, play, firstKey, keyStep);
     std::vector<float> left ((std::size_t) blockSize), right ((std::size_t) blockSize);
     const juce::ScopedNoDenormals noDenormals; // as the processor's block callback
     for (auto _ : state)
@@ -74,6 +78,20 @@ void BM_VoicesGliding (benchmark::State& state)
     play.glideSeconds = 5.0f;
     renderEngine (state, celvane::defaultValues(), 24, sampleRate, play);
 }
+
+// The saturation alone, driven hard: the keys of a low chord, then the top keys, where its clip runs
+// at four times the rate.
+SoundValues hardDrive()
+{
+    auto v = celvane::defaultValues();
+    for (auto mix : { sound::echo, sound::space, sound::roomMix, sound::chorusMix, sound::flangerMix })
+        v[mix] = 0.0f;
+    v[sound::satMix] = 100.0f;
+    v[sound::satDrive] = 30.0f;
+    return v;
+}
+void BM_HardDriveLowKeys (benchmark::State& state) { renderEngine (state, hardDrive(), 8, sampleRate, {}, 48, 3); }
+void BM_HardDriveTopKeys (benchmark::State& state) { renderEngine (state, hardDrive(), 8, sampleRate, {}, 113, 2); }
 void BM_OneVoice (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 1); }
 void BM_Idle (benchmark::State& state) { renderEngine (state, celvane::defaultValues(), 0); }
 
@@ -135,5 +153,7 @@ CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects)->Arg (256)->Arg (32);
 CELVANE_ENGINE_BENCHMARK (BM_VoicesAllEffects96k)->Arg (256);
 CELVANE_ENGINE_BENCHMARK (BM_EffectChain)->Arg (256)->Arg (32);
 CELVANE_ENGINE_BENCHMARK (BM_EffectModule)->ArgsProduct ({ { 256 }, { 0, 1, 2, 3, 4, 5 } });
+CELVANE_ENGINE_BENCHMARK (BM_HardDriveLowKeys)->Arg (256);
+CELVANE_ENGINE_BENCHMARK (BM_HardDriveTopKeys)->Arg (256);
 CELVANE_ENGINE_BENCHMARK (BM_OneVoice)->Arg (256)->Arg (32);
 CELVANE_ENGINE_BENCHMARK (BM_Idle)->Arg (256)->Arg (32);

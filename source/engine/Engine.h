@@ -404,12 +404,15 @@ private:
     Delay flangerLeft, flangerRight;
     Hall hall;
     bool hallActive = false, chorusActive = false, flangerActive = false, saturationActive = false;
-    // The saturation stage runs at twice the rate: each channel's memory of its upsampler, clipper and
-    // decimator, the loop that runs them (four or eight lanes), then the tone low-pass and the DC
-    // blocker's two stages at the base rate.
+    // The saturation stage runs at twice the rate (or four times): each channel's memory of its
+    // upsamplers, clippers and decimators, the loop that runs them (four or eight lanes), then the tone
+    // low-pass and the DC blocker's two stages at the base rate.
     saturationlanes::History saturationHistory[2] {};
     saturationlanes::Kernel saturateLanes = saturationlanes::saturateFourLanes;
     float saturationFilter[2] {}, blockerIn[2][2] {}, blockerOut[2][2] {}; // [stage][channel]
+    // The highest frequency a voice sounded in the last chunk, bend included: where the clip runs at four
+    // times the rate.
+    float highestVoiceHz = 0.0f;
     float blockerCoefficient = 1.0f;
     // The signal entering the colour modules, delayed by latencySamples like the saturated branch.
     float dryDelay[2][latencySamples] {};

@@ -1,5 +1,6 @@
-// The saturation stage of the colour modules: a soft clip run at twice the rate in its antiderivative
-// form, then the tone low-pass and a DC blocker. The blend with the dry signal is the chain's.
+// The saturation stage of the colour modules: a soft clip run at twice the rate (four times under a hard
+// drive at the top of the keyboard) in its antiderivative form, then the tone low-pass and a DC blocker.
+// The blend with the dry signal is the chain's.
 #include "Engine.h"
 
 #include "Lanes.h"
@@ -21,38 +22,57 @@ namespace
     // single precision this far below the rate.
     constexpr float dcBlockerHz = 3.0f;
 
-    // The saturation stage's filters at twice the rate, Kaiser-windowed sinc designs (beta 7: about 70 dB
-    // down in the stop band). The upsampler is a half-band of 23 taps: its odd phase is the input itself
-    // 5 samples back, its even phase 12 taps. The decimator's 27 taps cut off at 0.34 of the base rate,
-    // so what the clipper makes just above the base rate's Nyquist frequency is 55 dB down there and
-    // 80 dB a tenth above it, instead of folding back into the top octave (at 0.4 of the rate, 25 dB
-    // down, the harmonics of keys above MIDI 108 came back at -45 dBc): flat within 0.1 dB to 0.2 of
-    // the base rate (9 kHz at 44.1 kHz), where the tone low-pass mostly rules anyway. The length is
-    // the latency's; a sharper cut would need a longer delay, not a higher rate.
-    // Together they delay by 24 samples at twice the rate, Engine::latencySamples at the base rate.
+    // Where the clip runs at four times the rate (see saturate).
+    constexpr float quadDriveDb = 18.0f, quadShareOfRate = 0.12f;
+
+    // The saturation stage's filters, Kaiser-windowed sinc designs (beta 7: about 70 dB down in the stop
+    // band). At twice the rate the upsampler is a half-band of 15 taps: its odd phase is the input itself
+    // 3 samples back, its even phase 8 taps. The decimator's 25 taps cut off at 0.34 of the base rate, so
+    // what the clipper makes just above the base rate's Nyquist frequency is 55 dB down there and 80 dB a
+    // tenth above it, instead of folding back into the top octave: flat within 0.1 dB to 0.2 of the base
+    // rate (9 kHz at 44.1 kHz), where the tone low-pass mostly rules anyway.
+    // Driven hard, the top keys' harmonics reach past twice the rate and fold straight into the band
+    // (MIDI 123 and up at 44.1 kHz came back at -53 dBc), which no decimator removes: there the clip runs
+    // at four times the rate, through a second half-band of 11 taps and a decimator of 12 (5 + 5.5
+    // samples at four times the rate). The clip at twice the rate waits as long, so the two paths are
+    // aligned and blend without a click, and the delay is Engine::latencySamples either way.
     struct Oversampling : saturationlanes::Filters
     {
-        static constexpr int upTaps = 23, downTaps = saturationlanes::downTaps;
+        static constexpr int upTaps = 15, downTaps = saturationlanes::downTaps;
+        static constexpr int quadUpTaps = 11, quadDownTaps = saturationlanes::quadDownTaps;
         static constexpr double downCutoff = 0.17; // cycles per oversampled sample
         static_assert ((upTaps + 1) / 2 == saturationlanes::evenPhaseTaps && (upTaps - 1) / 4 == saturationlanes::oddPhaseDelay);
+        static_assert ((quadUpTaps + 1) / 2 == saturationlanes::quadEvenTaps && (quadUpTaps - 1) / 4 == saturationlanes::quadOddDelay);
+        // Both paths equally late at four times the rate: the second stage's filters and its clip's half
+        // sample against the wait and the clip's half sample at twice the rate.
+        static_assert ((quadUpTaps - 1) + (quadDownTaps - 1) + 1 == 2 * (2 * saturationlanes::doubleDelay + 1));
 
         Oversampling()
         {
-            double up[upTaps] {}, evenSum = 0.0, downSum = 0.0;
-            for (int k = 0; k < upTaps; ++k)
-            {
-                up[k] = windowedSinc (k, upTaps, 0.25);
-                if (k % 2 == 0)
-                    evenSum += up[k];
-            }
-            // Each phase passes DC at exactly unit gain, so a steady input comes out steady.
-            for (int j = 0; j < saturationlanes::evenPhaseTaps; ++j)
-                evenPhase[j] = (float) (up[2 * j] / evenSum);
-            double taps[downTaps] {};
-            for (int k = 0; k < downTaps; ++k)
-                downSum += taps[k] = windowedSinc (k, downTaps, downCutoff);
-            for (int k = 0; k < downTaps; ++k)
-                down[k] = (float) (taps[k] / downSum);
+            halfBand (upTaps, evenPhase);
+            halfBand (quadUpTaps, quadEven);
+            lowPass (downTaps, downCutoff, down);
+            lowPass (quadDownTaps, 0.25, quadDown);
+        }
+
+        // The even phase of a half-band upsampler, which passes DC at exactly unit gain as its odd phase
+        // does, so a steady input comes out steady.
+        static void halfBand (int taps, float* evenPhaseOut)
+        {
+            double up[32] {}, evenSum = 0.0;
+            for (int k = 0; k < taps; k += 2)
+                evenSum += up[k] = windowedSinc (k, taps, 0.25);
+            for (int k = 0; k < taps; k += 2)
+                evenPhaseOut[k / 2] = (float) (up[k] / evenSum);
+        }
+
+        static void lowPass (int taps, double cutoff, float* out)
+        {
+            double h[32] {}, sum = 0.0;
+            for (int k = 0; k < taps; ++k)
+                sum += h[k] = windowedSinc (k, taps, cutoff);
+            for (int k = 0; k < taps; ++k)
+                out[k] = (float) (h[k] / sum);
         }
 
         // Tap k of a length-tap low-pass with its cutoff at cutoff cycles per sample.
@@ -88,7 +108,7 @@ namespace
 
 void Engine::prepareSaturation()
 {
-    static_assert ((Oversampling::upTaps - 1) / 2 + (Oversampling::downTaps - 1) / 2 == 2 * latencySamples);
+    static_assert ((Oversampling::upTaps - 1) / 2 + saturationlanes::doubleDelay + (Oversampling::downTaps - 1) / 2 == 2 * latencySamples);
     (void) oversampling();
     blockerCoefficient = std::exp (-twoPi * dcBlockerHz / sampleRate);
 }
@@ -156,9 +176,16 @@ void Engine::saturate (float* const (&inputs)[2], float (&branch)[2][maxChunkSam
             toneAt[i] = toneFrom + (tone - toneFrom) * rampShape[i];
     }
 
+    // Four times the rate only where twice would fold: a hard drive under a key high in the rate's band
+    // (its pitch as it sounds, tuned and bent).
+    // Up to 18 dB of drive, or with every key below 0.12 of the rate, the clip at twice the rate keeps
+    // what folds back more than 75 dB down (MIDI 112 at 44.1 kHz and 30 dB: -78 dBc).
+    const bool quad = std::max (previousValues[satDrive], values[satDrive]) > quadDriveDb
+                   && highestVoiceHz > quadShareOfRate * sampleRate;
+
     alignas (32) float downsampled[2][maxChunkSamples];
     for (int c = 0; c < 2; ++c)
-        saturateLanes (oversampling(), settings, inputs[c], saturationHistory[c], downsampled[c], n);
+        saturateLanes (oversampling(), settings, inputs[c], saturationHistory[c], downsampled[c], n, quad);
 
     // The tone low-pass and the DC blocker at the base rate, both channels in one loop so that their
     // recursions overlap.

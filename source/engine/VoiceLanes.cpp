@@ -336,7 +336,8 @@ namespace
             keep (c.partnerLevel, fade (broadcast (1.503f) * fo / rate) * broadcast (0.34f));
             keep (c.foundationLevel, fade (broadcast (0.5f) * f / rate) * broadcast (k.foundation) * broadcast (0.008f));
             keep (c.dropFade, fade (broadcast (k.dropRange + 1.0f) * f / rate));
-            keep (c.modulationIndex, fade ((fo + broadcast (4.0f) * fm) / rate) * broadcast (k.fmDepth) * broadcast (0.0038f));
+            // At full depth the strike's sidebands still matter at the fifth order, so its fade looks there.
+            keep (c.modulationIndex, fade ((fo + broadcast (5.0f) * fm) / rate) * broadcast (k.fmDepth) * broadcast (0.0038f));
             keep (c.noiseLevel, broadcast (k.air * 0.007f));
 
             const Vec w = broadcast (k.wander * 0.0026f) * q;

@@ -129,6 +129,7 @@ void Engine::renderVoices (float* left, float* right, int n)
             if (voice.active)
                 action (voice);
     };
+    highestVoiceHz = 0.0f;
     each ([&] (Voice& voice)
     {
 
@@ -161,6 +162,7 @@ void Engine::renderVoices (float* left, float* right, int n)
         if (ch.bendSemitones != 0.0f)
             f *= std::exp2 (ch.bendSemitones / 12.0f);
 
+        highestVoiceHz = std::max (highestVoiceHz, f);
         inputs.frequency[v] = f;
         inputs.seed[v] = voice.seed;
         inputs.modulation[v] = ch.modulation;

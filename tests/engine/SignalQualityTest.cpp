@@ -379,12 +379,18 @@ TEST (EngineSignalQuality, HardDrivenSaturationKeepsItsAliasesSixtyDecibelsDown)
         double rate;
         float toneHz;
     };
-    // Up to MIDI 122 at 44.1 kHz and 123 at 48 kHz (a foundation of 4.7 and 5 kHz); from 88.2 kHz every key.
-    const Case cases[] { { 102, 44100.0, 6800.0f }, { 102, 44100.0, 18000.0f }, { 102, 48000.0, 18000.0f },
-                         { 108, 44100.0, 18000.0f }, { 90, 44100.0, 18000.0f }, { 102, 96000.0, 18000.0f },
-                         { 111, 44100.0, 18000.0f }, { 116, 44100.0, 18000.0f }, { 121, 44100.0, 18000.0f },
-                         { 122, 44100.0, 18000.0f }, { 117, 48000.0, 18000.0f }, { 123, 48000.0, 18000.0f },
-                         { 127, 88200.0, 18000.0f }, { 127, 96000.0, 18000.0f } };
+    // Every key from MIDI 100 at 44.1 and 48 kHz (the top ones run the clip at four times the rate, the
+    // ones below it at twice, and MIDI 112 and 113 either side of the switch), the top keys at 88.2 and
+    // 96 kHz, a dark tone and a middle key.
+    std::vector<Case> cases { { 102, 44100.0, 6800.0f }, { 90, 44100.0, 18000.0f } };
+    for (double rate : { 44100.0, 48000.0 })
+        for (int key = 100; key <= 127; ++key)
+            cases.push_back ({ key, rate, 18000.0f });
+    for (double rate : { 88200.0, 96000.0 })
+        for (int key = 120; key <= 127; ++key)
+            cases.push_back ({ key, rate, 18000.0f });
+    double worst = -300.0;
+    Case worstCase {};
     for (const auto& c : cases)
     {
         auto sound = saturatedTone (30.0f);
@@ -395,14 +401,21 @@ TEST (EngineSignalQuality, HardDrivenSaturationKeepsItsAliasesSixtyDecibelsDown)
             harmonic += p;
         const double ratioDb = decibels (h.rest) - decibels (harmonic);
         EXPECT_LE (ratioDb, -60.0) << "key " << c.key << " at " << c.rate << " Hz, tone " << c.toneHz << " Hz";
-        std::printf ("non-harmonic content, key %d at %.0f Hz, tone %.0f Hz: %.1f dB\n", c.key, c.rate, c.toneHz, ratioDb);
+        if (ratioDb > worst)
+        {
+            worst = ratioDb;
+            worstCase = c;
+        }
     }
+    std::printf ("non-harmonic content at most %.1f dB (key %d at %.0f Hz, tone %.0f Hz)\n", worst, worstCase.key,
+                 worstCase.rate, worstCase.toneHz);
 }
 
 TEST (EngineSignalQuality, ThePhaseStrikeFadesBeforeItsSidebandsFold)
 {
     // The overtone alone at full phase strike, its strike held long: the sidebands of the keys whose
-    // fourth order crosses the Nyquist frequency (MIDI 93 to 100) once folded back at -47 dBc. With the
+    // fourth order crosses the Nyquist frequency (MIDI 93 to 100) once folded back at -47 dBc, and the
+    // fifth order's at -58 dBc around MIDI 96 at 48 kHz until the fade covered it too. With the
     // overtone and the modulator on whole ratios every sideband is a harmonic of the key, so whatever
     // lies between the harmonics came back from above.
     double worst = -300.0;
@@ -423,7 +436,7 @@ TEST (EngineSignalQuality, ThePhaseStrikeFadesBeforeItsSidebandsFold)
             for (double p : h.power)
                 harmonic += p;
             const double ratioDb = decibels (h.rest) - decibels (harmonic);
-            EXPECT_LE (ratioDb, -55.0) << "key " << key << " at " << rate << " Hz";
+            EXPECT_LE (ratioDb, -60.0) << "key " << key << " at " << rate << " Hz";
             worst = std::max (worst, ratioDb);
         }
     std::printf ("phase strike, MIDI 90 to 100 at 44.1 and 48 kHz: non-harmonic content at most %.1f dB\n", worst);
@@ -465,7 +478,8 @@ TEST (EngineSignalQuality, SaturationLoopsOfFourAndEightLanesAgree)
 {
     if (! Engine::wideLanesAvailable())
         GTEST_SKIP() << "this processor runs only the four-lane loops";
-    // A chord through a hard, biased drive that moves while it sounds, in blocks that end mid-vector.
+    // A chord through a hard, biased drive that moves while it sounds, in blocks that end mid-vector; its
+    // top key takes the clip to four times the rate whenever the drive is hard, and back.
     auto sound = saturatedTone (24.0f);
     sound[sound::satBias] = 35.0f;
     for (int block : { 7, 32, 100 })
@@ -476,7 +490,7 @@ TEST (EngineSignalQuality, SaturationLoopsOfFourAndEightLanesAgree)
             auto values = sound;
             auto engine = makeEngine (values, 44100.0);
             engine->useWideLanes (wide == 1);
-            for (int key : { 45, 52, 57, 61 })
+            for (int key : { 45, 52, 57, 61, 120 })
                 engine->noteOn (0, key, 0.8f, key, (unsigned long long) key);
             for (int part = 0; part < 8; ++part)
             {
@@ -494,6 +508,50 @@ TEST (EngineSignalQuality, SaturationLoopsOfFourAndEightLanesAgree)
         ASSERT_GT (peakLevel, 0.01f);
         // The wide loop fuses multiplies and adds; only rounding may differ.
         EXPECT_LT (largest, 1.0e-5f * peakLevel) << "blocks of " << block;
+    }
+}
+} // namespace celvane::testing
+
+
+namespace celvane::testing
+{
+TEST (EngineSignalQuality, SaturationMovesBetweenItsRatesWithoutAClick)
+{
+    // A held key driven hard; a silent voice (its channel's expression at 0) high on the keyboard comes
+    // and goes, moving the clip to four times the rate and back. The held key may change only by what the
+    // two rates make differently (the finer clip is a little brighter at the top), smoothly, never by a
+    // step or a burst from a memory that was not filled; once the top voice has gone it is as before.
+    constexpr int before = 22050, held = 11025, after = 44100;
+    for (int block : { 1, 7, 256 })
+    {
+        Stereo outputs[2];
+        for (int withTopKey = 0; withTopKey < 2; ++withTopKey)
+        {
+            auto engine = makeEngine (saturatedTone (30.0f), 44100.0);
+            engine->controller (1, 11, 0);
+            engine->noteOn (0, 100, 0.9f, 100, 1);
+            outputs[withTopKey].append (render (*engine, before, block));
+            if (withTopKey == 1)
+                engine->noteOn (1, 127, 0.9f, 127, 2);
+            outputs[withTopKey].append (render (*engine, held, block));
+            if (withTopKey == 1)
+                engine->releaseTrigger (1, 127, 2);
+            outputs[withTopKey].append (render (*engine, after, block));
+        }
+        auto largestChange = [&] (std::size_t from, std::size_t to)
+        {
+            float largest = 0.0f;
+            for (std::size_t i = from; i < to; ++i)
+                largest = std::max ({ largest, std::abs (outputs[0].left[i] - outputs[1].left[i]), std::abs (outputs[0].right[i] - outputs[1].right[i]) });
+            return largest;
+        };
+        const float peakLevel = peak (outputs[0].left, 0);
+        ASSERT_GT (peakLevel, 0.01f);
+        // Well inside the top voice's time, both blends are over.
+        const float steady = largestChange (before + 2000, before + held - 500);
+        EXPECT_LT (steady, 0.01f * peakLevel) << "blocks of " << block;
+        EXPECT_LT (largestChange (0, outputs[0].size()), 1.12f * steady) << "blocks of " << block;
+        EXPECT_LT (largestChange ((std::size_t) (before + held + after / 2), outputs[0].size()), 1.0e-5f * peakLevel) << "blocks of " << block;
     }
 }
 } // namespace celvane::testing

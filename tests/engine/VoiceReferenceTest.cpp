@@ -208,7 +208,7 @@ namespace
                 const float partnerLevel = fade (1.503f * fo / sr) * 0.34f;
                 const float foundationLevel = fade (0.5f * f / sr) * v[foundation] * 0.008f;
                 const float dropFade = fade ((dropRange + 1.0f) * f / sr);
-                const float modulationIndex = fade ((fo + 4.0f * fm) / sr) * v[fmDepth] * 0.0038f;
+                const float modulationIndex = fade ((fo + 5.0f * fm) / sr) * v[fmDepth] * 0.0038f;
                 const float noiseLevel = v[air] * 0.007f;
                 const float w = v[wander] * 0.0026f * q;
                 const float near = 0.75f + w, far = 0.25f - w;

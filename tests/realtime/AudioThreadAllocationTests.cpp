@@ -20,7 +20,8 @@ juce::MidiBuffer busyBlock (juce::Random& random, int numSamples)
     {
         const int position = random.nextInt (numSamples);
         const int channel = 1 + random.nextInt (2);
-        const int key = 36 + random.nextInt (48);
+        // Up to the top key, where a hard drive moves the saturation to four times the rate and back.
+        const int key = 36 + random.nextInt (92);
         switch (random.nextInt (8))
         {
             case 0: case 1: case 2: midi.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) (1 + random.nextInt (127))), position); break;
