@@ -23,7 +23,16 @@ xvfb-run -a "$snapshot" --page space --space all --out "$work/shots" >/dev/null
 xvfb-run -a "$snapshot" --page chords --timing --out "$work/shots" >/dev/null
 xvfb-run -a "$snapshot" --sound "Blue Opal" --page layers --library glass --out "$work/shots/library" >/dev/null
 mv "$work/shots/library/library.png" "$work/shots/"
-rm -rf "$work/shots/library" "$work/shots/space.png"
+# The panels over the Layers page: play settings, learned controllers, the focus ring with its tooltip, and
+# the user library (a few saved sounds, one damaged) with its save panel. Only the panels' pictures are kept.
+xvfb-run -a "$snapshot" --page layers --play --out "$work/panels/play" >/dev/null
+xvfb-run -a "$snapshot" --page layers --controllers --out "$work/panels/controllers" >/dev/null
+xvfb-run -a "$snapshot" --page layers --focus --out "$work/panels/focus" >/dev/null
+xvfb-run -a "$snapshot" --page layers --user-sounds --save-panel --library "" --out "$work/panels/user" >/dev/null
+mv "$work/panels/play/play.png" "$work/panels/controllers/controllers.png" "$work/panels/focus/layers-focus.png" \
+    "$work/panels/user/save.png" "$work/shots/"
+mv "$work/panels/user/library.png" "$work/shots/library-user.png"
+rm -rf "$work/shots/library" "$work/panels" "$work/shots/space.png"
 rm -rf "$manual/pictures" && mkdir -p "$manual/pictures"
 for picture in "$work"/shots/*.png; do
     pngquant --quiet --force --strip 256 --output "$manual/pictures/$(basename "$picture")" "$picture"

@@ -91,7 +91,9 @@ void SavePanel::prepare (const juce::String& name, const celvane::userSounds::De
     familyBox.addItemList (families, 1);
     familyBox.setText (details.family.isNotEmpty() ? details.family : juce::String (celvane::userSounds::defaultFamily),
                        juce::dontSendNotification);
-    folderText = "Saved in " + folder.getFullPathName();
+    // The home folder as "~", as the README names it: the line stays short enough to be read whole.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    folderText = "Saved in " + (folder.isAChildOf (home) ? "~/" + folder.getRelativePathFrom (home) : folder.getFullPathName());
     sentence.clear();
     forgetReplace();
 }

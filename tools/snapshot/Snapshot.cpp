@@ -8,6 +8,7 @@
 #include "editor/AudioOutput.h"
 #include "editor/Editor.h"
 #include "editor/HarmonyPanel.h"
+#include "editor/SavePanel.h"
 #include "processor/CelvaneProcessor.h"
 #include "files/UserData.h"
 
@@ -477,6 +478,21 @@ int run (const Options& options)
             if (auto* save = dynamic_cast<juce::Button*> (editor.findChildWithID ("save")))
                 save->triggerClick();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            // The panel names the folder a user's sounds go to, not this picture's private one, so the picture
+            // is the same wherever it is made.
+            if (auto* panel = dynamic_cast<SavePanel*> (findNamed (editor, "Save to library")))
+            {
+                const celvane::userSounds::Details details { panel->familyBox.getText(), panel->descriptionField.getText(),
+                                                             panel->authorField.getText(),
+                                                             celvane::userSounds::parseTags (panel->tagsField.getText()) };
+                juce::StringArray families;
+                for (int i = 0; i < panel->familyBox.getNumItems(); ++i)
+                    families.add (panel->familyBox.getItemText (i));
+                const auto usersFolder = celvane::userData::soundsFolderFor (
+                    juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}),
+                    juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+                panel->prepare (panel->nameField.getText(), details, families, usersFolder);
+            }
             shoot ("save");
         }
     }
