@@ -68,6 +68,18 @@ CelvaneProcessor::CelvaneProcessor()
 
 CelvaneProcessor::~CelvaneProcessor() = default;
 
+juce::String CelvaneProcessor::unitOf (const juce::RangedAudioParameter& parameter)
+{
+    if (parameter.getLabel().isNotEmpty())
+        return parameter.getLabel();
+    const auto id = parameter.getParameterID();
+    if (id == "seqTempo")
+        return "BPM";
+    if (id == "seqSwing")
+        return "%";
+    return {};
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout CelvaneProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout result;

@@ -27,6 +27,8 @@ public:
 
     /** The whole parameter list in host order: sound, harmony, sequencer, echo clock, orbit depth. */
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    /** A parameter's unit as the window shows it, also for the few whose table gives none. */
+    static juce::String unitOf (const juce::RangedAudioParameter& parameter);
 
     const juce::String getName() const override { return "Celvane"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;

@@ -72,19 +72,6 @@ bool isPadId (const juce::String& id)
     return id.startsWith ("padDegree") || id.startsWith ("padShape");
 }
 
-/** The unit of a parameter that carries no label, as the window shows it. */
-juce::String unitOf (const juce::RangedAudioParameter& parameter)
-{
-    if (parameter.getLabel().isNotEmpty())
-        return parameter.getLabel();
-    const auto id = parameter.getParameterID();
-    if (id == "seqTempo")
-        return "BPM";
-    if (id == "seqSwing")
-        return "%";
-    return {};
-}
-
 juce::String sentenceOf (const juce::String& id)
 {
     const auto text = celvane::sentence (id.toStdString());
@@ -218,7 +205,7 @@ juce::String Instrument::valueOf (const juce::RangedAudioParameter& parameter, f
     if (const int row = soundRow (id); row >= 0)
         return escaped (CelvaneEditor::valueText (row, value)); // as the dial shows it
     auto text = number (value);
-    if (const auto unit = unitOf (parameter); unit.isNotEmpty())
+    if (const auto unit = CelvaneProcessor::unitOf (parameter); unit.isNotEmpty())
         text << " " << unit;
     if (id == "seqRoot")
         text << " (" << noteName (juce::roundToInt (value)) << ")";
@@ -245,7 +232,7 @@ juce::String Instrument::rangeOf (const juce::RangedAudioParameter& parameter) c
     }
     const auto& range = parameter.getNormalisableRange();
     auto text = number (range.start) + " to " + number (range.end);
-    if (const auto unit = unitOf (parameter); unit.isNotEmpty())
+    if (const auto unit = CelvaneProcessor::unitOf (parameter); unit.isNotEmpty())
         text << " " << unit;
     if (dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr)
         text << ", whole";

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include "processor/CelvaneProcessor.h"
 #include "sequence/Patterns.h"
 #include "sequence/Sequence.h"
 
@@ -52,19 +53,6 @@ juce::String formatted (float value)
     if (text.containsChar ('.'))
         text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     return text == "-0" ? juce::String ("0") : text;
-}
-
-/** The unit of a parameter the table gives none, as the window shows it. */
-juce::String unitOf (const juce::RangedAudioParameter& parameter)
-{
-    if (parameter.getLabel().isNotEmpty())
-        return parameter.getLabel();
-    const auto id = parameter.getParameterID();
-    if (id == "seqTempo")
-        return "BPM";
-    if (id == "seqSwing")
-        return "%";
-    return {};
 }
 
 // A value typed at a range's end may differ from the float end in its last digits ("0.001" is not
@@ -140,7 +128,7 @@ juce::String describeParameters (const juce::AudioProcessor& processor)
         {
             const bool whole = dynamic_cast<const juce::AudioParameterInt*> (parameter) != nullptr;
             span = formatted (range.start) + ".." + formatted (range.end);
-            if (const auto unit = unitOf (*parameter); unit.isNotEmpty())
+            if (const auto unit = CelvaneProcessor::unitOf (*parameter); unit.isNotEmpty())
                 span << " " << unit;
             if (whole)
                 span << " (whole)";
