@@ -24,7 +24,7 @@ TEST (XmlFiles, RefusesTextThatTheParserCannotReadSafely)
     const Case cases[] = {
         { "not UTF-8 (read past the end)", std::string ("\n\xbcT\xfc") },
         // The framework decodes these overlong forms to the plain character, past every byte-level check.
-        { "an overlong '<' opens a hidden element", std::string ("<Celvane a=\"\xc0\xbcb/\xc0\xbe\"/>") },
+        { "an overlong '<' opens a hidden element", std::string ("<Celvane a=\"\xc0\xbc" "b/\xc0\xbe\"/>") },
         { "an overlong line break", std::string ("<Celvane a=\"\xc0\x8a\"/>") },
         { "a surrogate half", std::string ("<Celvane a=\"\xed\xa0\x80\"/>") },
         { "above U+10FFFF", std::string ("<Celvane a=\"\xf4\x90\x80\x80\"/>") },
