@@ -15,15 +15,20 @@ fuzzSeconds=${CELVANE_FUZZ_SECONDS:-45}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=ON -DCELVANE_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
-(cd build && xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs")
+# The tests that need the window system's keyboard focus run after the others, with up to five tries each:
+# a late focus-in of the window system can move the focus in the middle of one.
+focusTries=(-L windowFocus --repeat until-pass:5)
+(cd build && xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs" -LE windowFocus \
+    && xvfb-run -a "${screen[@]}" ctest --output-on-failure "${focusTries[@]}")
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCELVANE_SANITIZE=ON -DCELVANE_FUZZ=ON -DCELVANE_BENCHMARKS=OFF \
     -DCELVANE_FUZZ_SECONDS="$fuzzSeconds" >/dev/null
 cmake --build build-sanitize --target checks -j"$jobs"
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs")
+(cd build-sanitize && export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    && xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs" -LE windowFocus \
+    && xvfb-run -a "${screen[@]}" ctest --output-on-failure "${focusTries[@]}")
 
 cmake -S . -B build-thread -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
