@@ -566,7 +566,9 @@ TEST_F (KeyboardWindowTest, TheControllersOverviewWorksByKeys)
     press (shiftTab);
     ASSERT_EQ (focused(), buttons[1]) << "Shift+Tab goes back from Forget all to the last row";
     press (key (juce::KeyPress::spaceKey));
-    pump (60);
+    // The click, then the overview's rebuild after it, each come through the message loop.
+    for (int waited = 0; waited < 2000 && focused() != &overview.forgetAllButton; waited += 20)
+        pump (20);
     EXPECT_EQ (map.learnedController (map.indexOf ("drift")), -1);
     EXPECT_EQ (map.learnedController (map.indexOf ("cutoff")), 74);
     EXPECT_EQ (focused(), &overview.forgetAllButton) << "the focus moves on from the row that went";
