@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The built LV2 bundle against the LV2 specifications, as sord_validate (Debian's sordi) checks it with
+# The built LV2 bundle against the LV2 vocabularies, as sord_validate (Debian's sordi) checks it with
 # the vocabularies of lv2-dev, and its presets as lv2info lists them: every factory sound beside
 # "Session", each in its family's bank.
 #
-# Only the specification bundles lv2-dev installs are handed over as vocabularies: every other bundle
+# Only the vocabulary bundles lv2-dev installs are handed over: every other bundle
 # in the same folder (another plug-in's) would be validated too, and its faults reported as ours.
 #
 # With --broken, a copy of the bundle with one undefined property added must fail the same checks:
@@ -35,13 +35,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 command -v sord_validate >/dev/null || { echo "FAIL: sord_validate not found (Debian package sordi)"; exit 1; }
-# LV2_SPECIFICATIONS names a folder of specification bundles instead, on machines without dpkg.
-if [ -n "${LV2_SPECIFICATIONS:-}" ]; then
-    vocabularies=$(find "$LV2_SPECIFICATIONS" -name '*.ttl' | sort)
+# LV2_VOCABULARIES names a folder of vocabulary bundles instead, on machines without dpkg.
+if [ -n "${LV2_VOCABULARIES:-}" ]; then
+    vocabularies=$(find "$LV2_VOCABULARIES" -name '*.ttl' | sort)
 else
     vocabularies=$(dpkg-query -L lv2-dev 2>/dev/null | grep -E '^/usr/lib/lv2/[^/]+\.lv2/[^/]+\.ttl$' | sort)
 fi
-echo "$vocabularies" | grep -q '/core\.lv2/lv2core\.ttl$' || { echo "FAIL: no LV2 specifications (lv2-dev)"; exit 1; }
+echo "$vocabularies" | grep -q '/core\.lv2/lv2core\.ttl$' || { echo "FAIL: no LV2 vocabularies (lv2-dev)"; exit 1; }
 echo "$vocabularies" | grep -qv '\.lv2/' && { echo "FAIL: a vocabulary outside a bundle: $vocabularies"; exit 1; }
 
 report=$(sord_validate $vocabularies "$bundle"/*.ttl 2>&1)
