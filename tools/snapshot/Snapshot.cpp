@@ -403,11 +403,16 @@ int run (const Options& options)
                 chords->showTiming (true);
         if (options.playing)
             playPattern (processor);
-        const auto shoot = [&] (const juce::String& name) {
+        // The focus ring and its tooltip belong to the page pictures; a panel's picture shows neither.
+        const auto shoot = [&] (const juce::String& name, bool ringed = true) {
             editor.updateIndicators();
-            if (options.focus)
+            if (options.focus && ringed)
                 if (auto* control = firstPageControl (editor))
                     editor.showFocusAndTooltip (*control);
+            if (! ringed)
+                for (auto* child : editor.getChildren())
+                    if (auto* tips = dynamic_cast<juce::TooltipWindow*> (child))
+                        tips->hideTip();
             const auto file = options.folder.getChildFile (name + ".png");
             if (! writePicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file))
             {
@@ -443,7 +448,7 @@ int run (const Options& options)
         {
             editor.showPage (0);
             editor.showControllers (true);
-            shoot ("controllers");
+            shoot ("controllers", false);
             editor.showControllers (false);
         }
 
@@ -458,7 +463,7 @@ int run (const Options& options)
                 library->query.setText (options.libraryQuery, false);
                 library->filter();
             }
-            shoot ("library");
+            shoot ("library", false);
         }
         if (options.play && ! failed)
         {
@@ -468,7 +473,7 @@ int run (const Options& options)
             if (auto* open = dynamic_cast<juce::Button*> (editor.findChildWithID ("play")))
                 open->triggerClick();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            shoot ("play");
+            shoot ("play", false);
             if (auto* close = dynamic_cast<juce::Button*> (editor.findChildWithID ("play")))
                 close->triggerClick();
         }
@@ -493,7 +498,7 @@ int run (const Options& options)
                     juce::File::getSpecialLocation (juce::File::userHomeDirectory));
                 panel->prepare (panel->nameField.getText(), details, families, usersFolder);
             }
-            shoot ("save");
+            shoot ("save", false);
         }
     }
     if (failed)
