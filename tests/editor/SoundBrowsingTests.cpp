@@ -6,7 +6,7 @@
 
 #include "content/Bank.h"
 #include "files/UserData.h"
-#include "support/CelvaneEditorProbe.h"
+#include "support/EditorWindow.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 
@@ -16,21 +16,8 @@ namespace
 {
 constexpr int bankSize = celvane::numFactorySounds;
 
-struct Window : testing::Test
+struct Window : EditorWindow
 {
-    TemporaryFolder folder;
-    celvane::userData::ScopedRoot userData { folder.file ("Yelvo Audio/Celvane") };
-    juce::File sounds = folder.file ("Yelvo Audio/Celvane/Sounds");
-    CelvaneProcessor processor;
-    std::unique_ptr<CelvaneEditor> editor = std::make_unique<CelvaneEditor> (processor);
-    CelvaneEditorProbe probe { *editor };
-
-    void press (juce::Button& button)
-    {
-        button.triggerClick();
-        pump();
-        probe.awaitLibrary();
-    }
     void pick (int id) { probe.soundMenu().setSelectedId (id, juce::sendNotificationSync); }
 
     /** Saves the current sound as a user file (through the processor, as "Save as" does). */

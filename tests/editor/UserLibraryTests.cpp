@@ -7,7 +7,7 @@
 #include "content/Bank.h"
 #include "files/UserData.h"
 #include "processor/HostPresets.h"
-#include "support/CelvaneEditorProbe.h"
+#include "support/EditorWindow.h"
 #include "support/GuiHarness.h"
 #include "support/ProcessorHarness.h"
 
@@ -17,21 +17,8 @@ namespace
 {
 constexpr int bankSize = celvane::numFactorySounds;
 
-struct UserLibrary : testing::Test
+struct UserLibrary : EditorWindow
 {
-    TemporaryFolder folder;
-    celvane::userData::ScopedRoot userData { folder.file ("Yelvo Audio/Celvane") };
-    juce::File sounds = folder.file ("Yelvo Audio/Celvane/Sounds");
-    CelvaneProcessor processor;
-    std::unique_ptr<CelvaneEditor> editor = std::make_unique<CelvaneEditor> (processor);
-    CelvaneEditorProbe probe { *editor };
-
-    void press (juce::Button& button)
-    {
-        button.triggerClick();
-        pump();
-        probe.awaitLibrary();
-    }
     void typeReturn (juce::TextEditor& field)
     {
         field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
