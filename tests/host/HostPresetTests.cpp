@@ -96,18 +96,6 @@ std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& lv
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-/** The instrument's own state inside a hosted VST3 instance's state: its component chunk begins
-    with it. */
-std::unique_ptr<juce::XmlElement> instrumentStateOfVst3 (juce::AudioPluginInstance& vst3Instance)
-{
-    juce::MemoryBlock state, chunk;
-    vst3Instance.getStateInformation (state);
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-}
-
 /** Applies a .vstpreset file as a host's preset browser does, through the framework's VST3 hosting. */
 bool loadPresetFile (juce::AudioPluginInstance& vst3Instance, const juce::MemoryBlock& preset)
 {
@@ -230,7 +218,7 @@ TEST (HostPresets, Vst3FileOfEverySoundLoadsItExactly)
         hosted::render (*plugin, 512, 512, 0);
 
         const auto expected = factoryState (index);
-        EXPECT_EQ (differences (*expected, instrumentStateOfVst3 (*plugin).get()), "") << name;
+        EXPECT_EQ (differences (*expected, hosted::instrumentStateOfVst3 (*plugin).get()), "") << name;
 
         // What the host shows for each parameter follows the preset too, once the plug-in's notice
         // (sent after the call that set the state, through the message loop) has arrived.

@@ -159,4 +159,15 @@ inline Lv2Host& lv2()
     return shared;
 }
 
+/** The instrument's own state inside a hosted VST3 instance's state: its component chunk begins
+    with it. */
+inline std::unique_ptr<juce::XmlElement> instrumentStateOfVst3 (juce::AudioPluginInstance& vst3Instance)
+{
+    juce::MemoryBlock state, chunk;
+    vst3Instance.getStateInformation (state);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+}
 } // namespace hosted

@@ -22,16 +22,6 @@ std::unique_ptr<juce::XmlElement> stateOf (juce::AudioProcessor& processor)
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-std::unique_ptr<juce::XmlElement> hostedVst3State (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state, chunk;
-    plugin.getStateInformation (state);
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
-    return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-}
-
 std::unique_ptr<juce::XmlElement> hostedLv2State (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock saved;
@@ -273,7 +263,7 @@ TEST_F (UserPresets, TheVst3PresetFileLoadsTheLibrarySoundExactly)
     plugin->getExtensions (visitor);
     ASSERT_TRUE (visitor.loaded);
     hosted::render (*plugin, 512, 512, 0);
-    EXPECT_EQ (differences (*expected, hostedVst3State (*plugin).get()), "");
+    EXPECT_EQ (differences (*expected, hosted::instrumentStateOfVst3 (*plugin).get()), "");
 }
 
 TEST_F (UserPresets, TheLv2BundleIsListedByTheHostAndLoadsTheLibrarySoundExactly)

@@ -10,18 +10,6 @@ using namespace testing_support;
 
 namespace
 {
-juce::MemoryBlock stateOf (CelvaneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restoreBlock (CelvaneProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 celvane::PlaySettings lead()
 {
     celvane::PlaySettings s;

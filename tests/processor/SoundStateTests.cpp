@@ -18,13 +18,6 @@ float raw (const CelvaneProcessor& processor, const char* id)
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
-juce::MemoryBlock stateOf (CelvaneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::ValueTree treeOf (CelvaneProcessor& processor) { return processor.snapshot(); }
 
 juce::ValueTree child (juce::ValueTree& state, const juce::String& id) { return state.getChildWithProperty ("id", id); }

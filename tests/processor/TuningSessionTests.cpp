@@ -26,18 +26,6 @@ celvane::SessionTuning tuningOf (const char* scale, const char* map)
     return tuning;
 }
 
-juce::MemoryBlock stateOf (CelvaneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restoreBlock (CelvaneProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 juce::MemoryBlock blockOf (const juce::ValueTree& state)
 {
     juce::MemoryBlock block;

@@ -56,4 +56,17 @@ inline theory::KeySet soundingKeys (const CelvaneProcessor& processor)
     keys.words[1] = processor.soundingKeys[1].load();
     return keys;
 }
+/** The host state the processor writes now. */
+inline juce::MemoryBlock stateOf (CelvaneProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** Hands a stored host state back to the processor, as a host's restore does. */
+inline void restoreBlock (CelvaneProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
 } // namespace testing_support
