@@ -16,11 +16,29 @@ bool replaceWithText (const juce::File& file, const juce::String& text)
     return temporary.getFile().replaceWithText (text, false, false, "\n") && temporary.overwriteTargetFileWithTemporary();
 }
 
-const char* const prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-                             "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                             "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                             "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
 } // namespace
+
+juce::String prefixes()
+{
+    return "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+}
+
+juce::String presetStatement (const juce::String& subject, const juce::String& pluginUri, const juce::String& name,
+                              const juce::MemoryBlock& state)
+{
+    juce::String text;
+    text << "<" << subject << ">\n"
+         << "\ta pset:Preset ;\n"
+         << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
+         << "\trdfs:label " << quoted (name) << " ;\n"
+         << "\tstate:state [\n"
+         << "\t\t<" << pluginUri << ":StateString> " << quoted (state.toBase64Encoding()) << "\n"
+         << "\t] .\n";
+    return text;
+}
 
 juce::String quoted (const juce::String& text)
 {
@@ -42,20 +60,12 @@ bool write (const juce::File& bundle, const juce::String& pluginUri, const juce:
     if (state.isEmpty() || ! bundle.createDirectory().wasOk())
         return false;
     juce::String manifest;
-    manifest << marker << "\n" << prefixes
+    manifest << marker << "\n" << prefixes()
              << "<" << presetName << ">\n"
              << "\ta pset:Preset ;\n"
              << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
              << "\trdfs:seeAlso <" << presetName << "> .\n";
-    juce::String preset;
-    preset << prefixes
-           << "<>\n"
-           << "\ta pset:Preset ;\n"
-           << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-           << "\trdfs:label " << quoted (name) << " ;\n"
-           << "\tstate:state [\n"
-           << "\t\t<" << pluginUri << ":StateString> " << quoted (state.toBase64Encoding()) << "\n"
-           << "\t] .\n";
+    const auto preset = prefixes() + presetStatement ({}, pluginUri, name, state);
     // The preset first: a manifest never points at a file that is not there yet.
     return replaceWithText (bundle.getChildFile (presetName), preset)
            && replaceWithText (bundle.getChildFile (manifestName), manifest);

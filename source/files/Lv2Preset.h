@@ -19,6 +19,14 @@ bool write (const juce::File& bundle, const juce::String& pluginUri, const juce:
 /** Text as a one-line Turtle string literal, quotes included. */
 juce::String quoted (const juce::String& text);
 
+/** The prefixes every preset file begins with (lv2, pset, rdfs, state). */
+juce::String prefixes();
+
+/** One preset as Turtle: subject (a URI, or empty for the file itself) is a pset:Preset of the plug-in
+    with its label and the plug-in's state block, as its state interface stores it. */
+juce::String presetStatement (const juce::String& subject, const juce::String& pluginUri, const juce::String& name,
+                              const juce::MemoryBlock& state);
+
 /** Removes a bundle this writer made; a folder without its manifest is left alone. */
 bool remove (const juce::File& bundle);
 } // namespace celvane::lv2Preset

@@ -77,11 +77,7 @@ bool writeLv2Presets (const juce::File& bundle, const std::vector<juce::MemoryBl
                  << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
                  << "\trdfs:label " << quoted (family) << " .\n\n";
 
-    juce::String presets;
-    presets << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-            << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-            << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-            << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+    auto presets = celvane::lv2Preset::prefixes();
     for (size_t i = 0; i < sounds.size(); ++i)
     {
         const auto uri = presetUri ((int) i);
@@ -91,13 +87,7 @@ bool writeLv2Presets (const juce::File& bundle, const std::vector<juce::MemoryBl
                  << "\trdfs:label " << quoted (sounds[i].name) << " ;\n"
                  << "\tpset:bank <" << bankUri (sounds[i].family) << "> ;\n"
                  << "\trdfs:seeAlso <presets.ttl> .\n\n";
-        presets << "<" << uri << ">\n"
-                << "\ta pset:Preset ;\n"
-                << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-                << "\trdfs:label " << quoted (sounds[i].name) << " ;\n"
-                << "\tstate:state [\n"
-                << "\t\t<" << pluginUri << ":StateString> " << quoted (states[i].toBase64Encoding()) << "\n"
-                << "\t] .\n\n";
+        presets << celvane::lv2Preset::presetStatement (uri, pluginUri, sounds[i].name, states[i]) << "\n";
     }
     return replaceFile (bundle.getChildFile ("presets.ttl"), presets) && replaceFile (manifestFile, manifest);
 }
