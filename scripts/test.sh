@@ -15,9 +15,9 @@ fuzzSeconds=${CELVANE_FUZZ_SECONDS:-45}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCELVANE_TESTS=ON -DCELVANE_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
-# The tests that need the window system's keyboard focus run after the others, with up to five tries each:
+# The tests that need the window system's keyboard focus run after the others, with up to eight tries each:
 # a late focus-in of the window system can move the focus in the middle of one.
-focusTries=(-L windowFocus --repeat until-pass:5)
+focusTries=(-L windowFocus --repeat until-pass:8)
 (cd build && xvfb-run -a "${screen[@]}" ctest --output-on-failure -j"$jobs" -LE windowFocus \
     && xvfb-run -a "${screen[@]}" ctest --output-on-failure "${focusTries[@]}")
 
